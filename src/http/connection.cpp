@@ -1,0 +1,131 @@
+// The connection loop. The read-header limit runs from the first byte of a
+// request until its blank line and nowhere else: idle keep-alive connections,
+// request bodies and replies have no time limit.
+#include "http/connection.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+
+#include "http/discard_body.hpp"
+#include "http/error_reply.hpp"
+#include "http/reply_writer.hpp"
+
+namespace velandrix::http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using boost::system::error_code;
+
+namespace {
+
+constexpr std::uint32_t maxHeaderBytes = 64 * 1024;
+constexpr std::uint64_t maxBodyBytes = 1024 * 1024;
+constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
+
+using Parser = beast::http::request_parser<DiscardBody>;
+
+// The reply to a request that could not be read, or nothing when the client
+// simply went away or ran out of time.
+std::optional<Reply> replyToUnreadable(const error_code& ec) {
+    if (ec.category() != make_error_code(beast::http::error::end_of_stream).category() ||
+        ec == beast::http::error::end_of_stream || ec == beast::http::error::partial_message) {
+        return std::nullopt;
+    }
+    Reply reply;
+    if (ec == beast::http::error::header_limit) {
+        errorReply(reply, "Request Header Fields Too Large", 431);
+    } else if (ec == beast::http::error::body_limit) {
+        errorReply(reply, "Request Entity Too Large", 413);
+    } else {
+        errorReply(reply, "Bad Request", 400);
+    }
+    return reply;
+}
+
+// Requests that never come from a browser are answered here without a handler.
+std::optional<Reply> replyToUnusualForm(const beast::http::request_header<>& header) {
+    if (header.target() != "*" && header.method() != beast::http::verb::connect)
+        return std::nullopt;
+    Reply reply;
+    if (header.method() != beast::http::verb::options || header.target() != "*") {
+        errorReply(reply, "Bad Request", 400);
+    }
+    return reply;
+}
+
+Reply respond(const Handler& handler, const beast::http::request_header<>& header) {
+    if (auto reply = replyToUnusualForm(header)) return std::move(*reply);
+    Reply reply;
+    auto target = parseRequestTarget(header.target());
+    if (!target.ok()) {
+        errorReply(reply, "Bad Request", 400);
+        return reply;
+    }
+    Request request{header.method_string(), std::move(target.value), {}};
+    request.fields.reserve(16);
+    for (const auto& field : header)
+        request.fields.emplace_back(field.name_string(), field.value());
+    handler(request, reply);
+    return reply;
+}
+
+}  // namespace
+
+Connection::Connection(asio::ip::tcp::socket socket, const Handler& handler,
+                       std::chrono::steady_clock::duration readHeaderLimit)
+    : stream_(std::move(socket)), handler_(handler), readHeaderLimit_(readHeaderLimit) {}
+
+void Connection::close() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->stream_.close(); });
+}
+
+// Between requests a connection may idle for as long as the client likes.
+asio::awaitable<bool> Connection::waitForNextRequest() {
+    if (buffer_.size() > 0) co_return true;
+    auto [ec] = co_await stream_.socket().async_wait(asio::socket_base::wait_read, tuple);
+    co_return !ec;
+}
+
+asio::awaitable<void> Connection::run() {
+    for (bool first = true;; first = false) {
+        if (!first && !co_await waitForNextRequest()) co_return;
+        Parser parser;
+        parser.header_limit(maxHeaderBytes);
+        parser.body_limit(maxBodyBytes);
+
+        stream_.expires_after(readHeaderLimit_);
+        auto [headerError, headerBytes] =
+            co_await beast::http::async_read_header(stream_, buffer_, parser, tuple);
+        stream_.expires_never();
+        error_code ec = headerError;
+        if (!ec && !parser.is_done()) {
+            auto [bodyError, bodyBytes] =
+                co_await beast::http::async_read(stream_, buffer_, parser, tuple);
+            ec = bodyError;
+        }
+        if (ec) {
+            if (auto reply = replyToUnreadable(ec)) {
+                completeReply(*reply);
+                co_await writeReply(stream_.socket(), *reply, false, false, false);
+            }
+            co_return;
+        }
+
+        const auto& header = parser.get().base();
+        Reply reply = respond(handler_, header);
+        completeReply(reply);
+        const bool keepAlive = parser.get().keep_alive();
+        const bool headOnly = header.method() == beast::http::verb::head;
+        ec = co_await writeReply(stream_.socket(), reply, headOnly, keepAlive,
+                                 header.version() == 10);
+        if (ec || !keepAlive) break;
+    }
+    error_code ignored;
+    stream_.socket().shutdown(asio::socket_base::shutdown_send, ignored);
+}
+
+}  // namespace velandrix::http

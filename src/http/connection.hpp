@@ -1,0 +1,37 @@
+// One client connection: reads requests one after another and answers each.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <chrono>
+#include <memory>
+
+#include "http/handler.hpp"
+
+namespace velandrix::http {
+
+class Connection : public std::enable_shared_from_this<Connection> {
+  public:
+    Connection(boost::asio::ip::tcp::socket socket, const Handler& handler,
+               std::chrono::steady_clock::duration readHeaderLimit);
+
+    // Serves requests until the client leaves, a request is malformed or close() is called.
+    boost::asio::awaitable<void> run();
+
+    // Closes the socket at once, cutting off any reply in progress. Safe from any thread.
+    void close();
+
+    boost::asio::any_io_executor executor() { return stream_.get_executor(); }
+
+  private:
+    boost::asio::awaitable<bool> waitForNextRequest();
+
+    boost::beast::tcp_stream stream_;
+    boost::beast::flat_buffer buffer_;
+    const Handler& handler_;
+    std::chrono::steady_clock::duration readHeaderLimit_;
+};
+
+}  // namespace velandrix::http

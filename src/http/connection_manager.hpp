@@ -1,0 +1,30 @@
+// Keeps the open connections, so that closing the server can close them all at once.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "http/connection.hpp"
+
+namespace velandrix::http {
+
+class ConnectionManager {
+  public:
+    // Runs the connection on its own strand until it ends.
+    void start(std::shared_ptr<Connection> connection);
+
+    // Closes every connection now and refuses new ones; `whenEmpty` runs once the last has ended.
+    void stopAll(std::function<void()> whenEmpty);
+
+  private:
+    void finished(const std::shared_ptr<Connection>& connection);
+
+    std::mutex mutex_;
+    std::set<std::shared_ptr<Connection>> connections_;
+    bool stopped_ = false;
+    std::function<void()> whenEmpty_;
+};
+
+}  // namespace velandrix::http

@@ -1,0 +1,26 @@
+// The content reply: one file's bytes with its modification date, media type,
+// conditional requests and byte ranges.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string_view>
+
+#include "http/reply.hpp"
+#include "http/request.hpp"
+#include "sys/unique_fd.hpp"
+
+namespace velandrix::http {
+
+// An open file and its size, taken from the descriptor.
+struct FileContent {
+    UniqueFd file;
+    std::uint64_t size = 0;
+};
+
+// Answers `request` with the content. `name` gives the extension for the media
+// type when the reply has no "Content-Type" yet.
+void serveBytes(const Request& request, Reply& reply, std::string_view name,
+                const timespec& modified, FileContent content);
+
+}  // namespace velandrix::http

@@ -1,0 +1,230 @@
+// HTTP date formatting and parsing without the C library's locale-dependent functions.
+#include "http/date.hpp"
+
+#include <array>
+#include <ctime>
+
+namespace velandrix::http {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> shortDays = {"Sun", "Mon", "Tue", "Wed",
+                                                       "Thu", "Fri", "Sat"};
+constexpr std::array<std::string_view, 7> longDays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                      "Thursday", "Friday", "Saturday"};
+constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+struct CivilTime {
+    std::int64_t year;
+    int month;  // 1..12
+    int day;    // 1..31
+    int hour, minute, second;
+};
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+CivilTime civilFromSeconds(Seconds t) {
+    std::int64_t days = t / 86400;
+    std::int64_t rest = t % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (m <= 2),
+            m,
+            d,
+            static_cast<int>(rest / 3600),
+            static_cast<int>(rest / 60 % 60),
+            static_cast<int>(rest % 60)};
+}
+
+bool isLeap(std::int64_t y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int daysInMonth(std::int64_t y, int m) {
+    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : days[m - 1];
+}
+
+// A cursor over the text that reads fixed pieces and fails for good on the first mismatch.
+class Reader {
+  public:
+    explicit Reader(std::string_view text) : text_(text) {}
+
+    bool literal(std::string_view s) {
+        if (!ok_ || text_.substr(pos_, s.size()) != s) return ok_ = false;
+        pos_ += s.size();
+        return true;
+    }
+    int digits(std::size_t count) {
+        int value = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!ok_ || pos_ >= text_.size() || text_[pos_] < '0' || text_[pos_] > '9') {
+                ok_ = false;
+                return 0;
+            }
+            value = value * 10 + (text_[pos_++] - '0');
+        }
+        return value;
+    }
+    // A day of the month in asctime's form: a space and one digit, or two digits.
+    int paddedDay() {
+        if (ok_ && pos_ < text_.size() && text_[pos_] == ' ') {
+            ++pos_;
+            return digits(1);
+        }
+        return digits(2);
+    }
+    template <std::size_t N>
+    int oneOf(const std::array<std::string_view, N>& names) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (ok_ && text_.substr(pos_, names[i].size()) == names[i]) {
+                pos_ += names[i].size();
+                return static_cast<int>(i);
+            }
+        }
+        ok_ = false;
+        return 0;
+    }
+    bool finished() const { return ok_ && pos_ == text_.size(); }
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+void readClock(Reader& r, CivilTime& t) {
+    t.hour = r.digits(2);
+    r.literal(":");
+    t.minute = r.digits(2);
+    r.literal(":");
+    t.second = r.digits(2);
+}
+
+std::optional<CivilTime> readImfFixdate(std::string_view text) {
+    Reader r(text);
+    CivilTime t{};
+    r.oneOf(shortDays);
+    r.literal(", ");
+    t.day = r.digits(2);
+    r.literal(" ");
+    t.month = r.oneOf(months) + 1;
+    r.literal(" ");
+    t.year = r.digits(4);
+    r.literal(" ");
+    readClock(r, t);
+    r.literal(" GMT");
+    return r.finished() ? std::optional(t) : std::nullopt;
+}
+
+std::optional<CivilTime> readRfc850(std::string_view text) {
+    Reader r(text);
+    CivilTime t{};
+    r.oneOf(longDays);
+    r.literal(", ");
+    t.day = r.digits(2);
+    r.literal("-");
+    t.month = r.oneOf(months) + 1;
+    r.literal("-");
+    const int yy = r.digits(2);
+    t.year = yy < 70 ? 2000 + yy : 1900 + yy;
+    r.literal(" ");
+    readClock(r, t);
+    r.literal(" GMT");
+    return r.finished() ? std::optional(t) : std::nullopt;
+}
+
+std::optional<CivilTime> readAsctime(std::string_view text) {
+    Reader r(text);
+    CivilTime t{};
+    r.oneOf(shortDays);
+    r.literal(" ");
+    t.month = r.oneOf(months) + 1;
+    r.literal(" ");
+    t.day = r.paddedDay();
+    r.literal(" ");
+    readClock(r, t);
+    r.literal(" ");
+    t.year = r.digits(4);
+    return r.finished() ? std::optional(t) : std::nullopt;
+}
+
+std::optional<Seconds> toSeconds(const CivilTime& t) {
+    if (t.day < 1 || t.day > daysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 ||
+        t.second > 59) {
+        return std::nullopt;
+    }
+    return daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+void appendTwoDigits(std::string& out, int v) {
+    out.push_back(static_cast<char>('0' + v / 10));
+    out.push_back(static_cast<char>('0' + v % 10));
+}
+
+}  // namespace
+
+std::string formatHttpDate(Seconds time) {
+    const CivilTime t = civilFromSeconds(time);
+    std::int64_t days = time / 86400 - (time % 86400 < 0);
+    const auto weekday =
+        static_cast<std::size_t>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    std::string out;
+    out.reserve(29);
+    out += shortDays[weekday];
+    out += ", ";
+    appendTwoDigits(out, t.day);
+    out += ' ';
+    out += months[static_cast<std::size_t>(t.month - 1)];
+    out += ' ';
+    const auto year = static_cast<int>(t.year);
+    appendTwoDigits(out, year / 100 % 100);
+    appendTwoDigits(out, year % 100);
+    out += ' ';
+    appendTwoDigits(out, t.hour);
+    out += ':';
+    appendTwoDigits(out, t.minute);
+    out += ':';
+    appendTwoDigits(out, t.second);
+    out += " GMT";
+    return out;
+}
+
+std::string_view httpDateNow() {
+    thread_local Seconds cachedSecond = -1;
+    thread_local std::string cachedText;
+    const Seconds now = std::time(nullptr);
+    if (now != cachedSecond) {
+        cachedSecond = now;
+        cachedText = formatHttpDate(now);
+    }
+    return cachedText;
+}
+
+std::optional<Seconds> parseHttpDate(std::string_view text) {
+    if (auto t = readImfFixdate(text)) return toSeconds(*t);
+    if (auto t = readRfc850(text)) return toSeconds(*t);
+    if (auto t = readAsctime(text)) return toSeconds(*t);
+    return std::nullopt;
+}
+
+}  // namespace velandrix::http

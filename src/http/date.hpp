@@ -1,0 +1,23 @@
+// HTTP dates: the IMF-fixdate form written on every reply, and the three forms a client may send.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velandrix::http {
+
+// Seconds since the Unix epoch, UTC.
+using Seconds = std::int64_t;
+
+// "Sun, 06 Nov 1994 08:49:37 GMT".
+std::string formatHttpDate(Seconds time);
+
+// The current time as formatHttpDate gives it, made at most once a second per thread.
+std::string_view httpDateNow();
+
+// Reads IMF-fixdate, the obsolete RFC 850 form and the asctime form; nothing for anything else.
+std::optional<Seconds> parseHttpDate(std::string_view text);
+
+}  // namespace velandrix::http

@@ -1,0 +1,40 @@
+// A reply as handlers build it; the connection adds framing, "Date" and a sniffed
+// "Content-Type", and sends it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "http/headers.hpp"
+#include "sys/unique_fd.hpp"
+
+namespace velandrix::http {
+
+// Bytes of the reply's open file, sent straight from it.
+struct FileSpan {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
+// A body made of text pieces and spans of one open file, in the order they are sent.
+struct Body {
+    UniqueFd file;
+    std::vector<std::variant<std::string, FileSpan>> pieces;
+
+    std::uint64_t size() const;
+    // The body's first bytes, at most `limit` of them: what sniffing looks at.
+    std::string textPrefix(std::size_t limit) const;
+};
+
+struct Reply {
+    unsigned status = 200;
+    Headers headers;
+    Body body;
+
+    // Makes the body this one text.
+    void setText(std::string text);
+};
+
+}  // namespace velandrix::http

@@ -1,0 +1,188 @@
+// Reply writing. The head and the small pieces of the body go out in one
+// gathered write; large file spans go out with sendfile(2) where the system has
+// it, and through a bounded buffer elsewhere.
+#include "http/reply_writer.hpp"
+
+#include <unistd.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/status.hpp>
+#include <deque>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/sendfile.h>
+#endif
+
+#include "http/date.hpp"
+#include "http/sniffer.hpp"
+
+namespace velandrix::http {
+
+namespace asio = boost::asio;
+using boost::system::error_code;
+
+namespace {
+
+// File bytes up to this many per gathered write are read into memory rather than sent from the
+// file.
+constexpr std::size_t gatherLimit = 64 * 1024;
+
+constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
+
+bool bodyAllowed(unsigned status) {
+    return status >= 200 && status != 204 && status != 304;
+}
+
+error_code lastError() {
+    return error_code(errno, boost::system::system_category());
+}
+
+const error_code fileShrank = make_error_code(boost::system::errc::io_error);
+
+// Reads file bytes that go into a gathered write.
+error_code readSpan(int fd, const FileSpan& span, std::string& out) {
+    out.resize(static_cast<std::size_t>(span.length));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t got = ::pread(fd, out.data() + done, out.size() - done,
+                                    static_cast<off_t>(span.offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return lastError();
+        if (got == 0) return fileShrank;
+        done += static_cast<std::size_t>(got);
+    }
+    return {};
+}
+
+#ifdef __linux__
+asio::awaitable<error_code> sendSpan(asio::ip::tcp::socket& socket, int fd, FileSpan span) {
+    off_t offset = static_cast<off_t>(span.offset);
+    std::uint64_t left = span.length;
+    while (left > 0) {
+        const ssize_t sent =
+            ::sendfile(socket.native_handle(), fd, &offset,
+                       static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)));
+        if (sent > 0) {
+            left -= static_cast<std::uint64_t>(sent);
+        } else if (sent == 0) {
+            co_return fileShrank;  // the announced length can no longer be met
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            auto [ec] = co_await socket.async_wait(asio::socket_base::wait_write, tuple);
+            if (ec) co_return ec;
+        } else if (errno != EINTR) {
+            co_return lastError();
+        }
+    }
+    co_return error_code{};
+}
+#else
+asio::awaitable<error_code> sendSpan(asio::ip::tcp::socket& socket, int fd, FileSpan span) {
+    std::string chunk;
+    while (span.length > 0) {
+        const FileSpan part{span.offset, std::min<std::uint64_t>(span.length, gatherLimit)};
+        if (auto ec = readSpan(fd, part, chunk)) co_return ec;
+        auto [ec, n] = co_await asio::async_write(socket, asio::buffer(chunk), tuple);
+        if (ec) co_return ec;
+        span.offset += part.length;
+        span.length -= part.length;
+    }
+    co_return error_code{};
+}
+#endif
+
+// Collects the pieces that go out together in one gathered write.
+class Gather {
+  public:
+    void add(std::string_view bytes) {
+        buffers_.emplace_back(bytes.data(), bytes.size());
+        size_ += bytes.size();
+    }
+    // Reads a small file span into owned storage and adds it.
+    error_code addFromFile(int fd, const FileSpan& span) {
+        owned_.emplace_back();
+        if (auto ec = readSpan(fd, span, owned_.back())) return ec;
+        add(owned_.back());
+        return {};
+    }
+    bool fits(std::uint64_t more) const { return size_ + more <= gatherLimit; }
+    asio::awaitable<error_code> flush(asio::ip::tcp::socket& socket) {
+        if (buffers_.empty()) co_return error_code{};
+        auto [ec, n] = co_await asio::async_write(socket, buffers_, tuple);
+        buffers_.clear();
+        owned_.clear();
+        size_ = 0;
+        co_return ec;
+    }
+
+  private:
+    std::vector<asio::const_buffer> buffers_;
+    std::deque<std::string> owned_;  // a deque keeps the strings in place as it grows
+    std::uint64_t size_ = 0;
+};
+
+void appendField(std::string& head, std::string_view name, std::string_view value) {
+    head += name;
+    head += ": ";
+    head += value;
+    head += "\r\n";
+}
+
+}  // namespace
+
+void completeReply(Reply& reply) {
+    reply.headers.set("Date", httpDateNow());
+    if (!bodyAllowed(reply.status)) {
+        reply.body.pieces.clear();
+        return;
+    }
+    const std::uint64_t size = reply.body.size();
+    if (size > 0 && !reply.headers.has("Content-Type")) {
+        reply.headers.set("Content-Type", sniffMediaType(reply.body.textPrefix(sniffLength)));
+    }
+    reply.headers.set("Content-Length", std::to_string(size));
+}
+
+std::string formatHead(const Reply& reply, bool keepAlive, bool http10) {
+    std::string head = "HTTP/1.1 ";
+    head += std::to_string(reply.status);
+    head += ' ';
+    const auto reason =
+        boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(reply.status));
+    head.append(reason.data(), reason.size());
+    head += "\r\n";
+    for (const auto& [name, value] : reply.headers) appendField(head, name, value);
+    if (!keepAlive)
+        appendField(head, "Connection", "close");
+    else if (http10)
+        appendField(head, "Connection", "keep-alive");
+    head += "\r\n";
+    return head;
+}
+
+asio::awaitable<error_code> writeReply(asio::ip::tcp::socket& socket, const Reply& reply,
+                                       bool headOnly, bool keepAlive, bool http10) {
+    const std::string head = formatHead(reply, keepAlive, http10);
+    Gather gather;
+    gather.add(head);
+    if (!headOnly) {
+        for (const auto& piece : reply.body.pieces) {
+            if (const auto* text = std::get_if<std::string>(&piece)) {
+                gather.add(*text);
+                continue;
+            }
+            const auto& span = std::get<FileSpan>(piece);
+            if (gather.fits(span.length)) {
+                if (auto ec = gather.addFromFile(reply.body.file.get(), span)) co_return ec;
+                continue;
+            }
+            if (auto ec = co_await gather.flush(socket)) co_return ec;
+            if (auto ec = co_await sendSpan(socket, reply.body.file.get(), span)) co_return ec;
+        }
+    }
+    co_return co_await gather.flush(socket);
+}
+
+}  // namespace velandrix::http

@@ -1,0 +1,25 @@
+// The launcher's port range on the IPv4 loopback address, and claiming a port of it.
+#pragma once
+
+#include <string>
+
+#include "sys/result.hpp"
+#include "sys/unique_fd.hpp"
+
+namespace velandrix {
+
+inline constexpr int basePort = 8765;
+inline constexpr int portCount = 21;
+
+struct Listener {
+    UniqueFd socket;
+    int port = 0;
+};
+
+// Listens on the first port of first..first+count-1 that 127.0.0.1 can bind.
+Result<Listener> listenAvailable(int first, int count);
+
+// "http://localhost:<port>/start.html".
+std::string startUrl(int port);
+
+}  // namespace velandrix

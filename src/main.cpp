@@ -1,0 +1,76 @@
+// The launcher's entry: locate the application files, claim a port, serve them
+// until the server is closed. The one place that ends the process on failure.
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "http/router.hpp"
+#include "http/server.hpp"
+#include "launcher/application_root.hpp"
+#include "launcher/port_range.hpp"
+#include "sys/process_start.hpp"
+#include "webservice/file_handler.hpp"
+
+namespace {
+
+using namespace velandrix;
+
+constexpr auto readHeaderLimit = std::chrono::seconds(10);
+
+void writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+[[noreturn]] void fatal(const std::string& error) {
+    writeAll(STDERR_FILENO, "Velandrix could not start:\n" + error + "\n");
+    std::_Exit(1);
+}
+
+// Read afresh at each use: the empty string counts as unset.
+bool testMode() {
+    const char* value = std::getenv("VELANDRIX_TEST_NO_BROWSER");
+    return value != nullptr && value[0] != '\0';
+}
+
+int run(const ProcessStart& start) {
+    auto root = applicationRoot(start);
+    if (!root.ok()) fatal(root.error);
+
+    auto listener = listenAvailable(basePort, portCount);
+    if (!listener.ok()) fatal(listener.error);
+    const std::string url = startUrl(listener.value.port);
+
+    http::Router router;
+    router.handleOthers([root = root.value](const http::Request& request, http::Reply& reply) {
+        serveFile(root, request, reply);
+    });
+    http::Server server([&router](const http::Request& request,
+                                  http::Reply& reply) { router.serve(request, reply); },
+                        readHeaderLimit);
+
+    if (testMode()) writeAll(STDOUT_FILENO, url + "\n");
+
+    if (auto error = server.serve(std::move(listener.value.socket)); !error.empty()) fatal(error);
+    return 0;
+}
+
+}  // namespace
+
+#ifdef __APPLE__
+int main(int argc, char** argv, char** /*envp*/, char** apple) {
+#else
+int main(int argc, char** argv) {
+    char** apple = nullptr;
+#endif
+    // A closed pipe or socket must surface as a write error, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    return run(captureProcessStart(argc, argv, apple));
+}

@@ -1,0 +1,128 @@
+// Lexical path operations, written out because std::filesystem's lexical
+// functions treat trailing "/", ".." at the root and empty paths differently.
+#include "sys/path.hpp"
+
+#include <algorithm>
+
+namespace velandrix::path {
+
+namespace {
+
+bool isSeparatorOrEnd(std::string_view p, std::size_t i) {
+    return i == p.size() || p[i] == '/';
+}
+
+// Removes the last element of `out`, but never reaches into its first `floor` bytes.
+void dropLastElement(std::string& out, std::size_t floor) {
+    std::size_t w = out.size() - 1;
+    while (w > floor && out[w] != '/') --w;
+    out.resize(w);
+}
+
+}  // namespace
+
+std::string clean(std::string_view p) {
+    if (p.empty()) return ".";
+    const bool rooted = p[0] == '/';
+    std::string out;
+    out.reserve(p.size());
+    std::size_t r = 0;
+    std::size_t floor = 0;  // ".." never removes what lies before this index
+    if (rooted) {
+        out.push_back('/');
+        r = 1;
+        floor = 1;
+    }
+    while (r < p.size()) {
+        if (p[r] == '/') {
+            ++r;
+        } else if (p[r] == '.' && isSeparatorOrEnd(p, r + 1)) {
+            ++r;
+        } else if (p[r] == '.' && p[r + 1] == '.' && isSeparatorOrEnd(p, r + 2)) {
+            r += 2;
+            if (out.size() > floor) {
+                dropLastElement(out, floor);
+            } else if (!rooted) {
+                if (!out.empty()) out.push_back('/');
+                out += "..";
+                floor = out.size();
+            }
+        } else {
+            if (out.size() != (rooted ? 1u : 0u)) out.push_back('/');
+            while (r < p.size() && p[r] != '/') out.push_back(p[r++]);
+        }
+    }
+    return out.empty() ? "." : out;
+}
+
+std::string join(std::initializer_list<std::string_view> elements) {
+    auto first = std::find_if(elements.begin(), elements.end(),
+                              [](std::string_view e) { return !e.empty(); });
+    if (first == elements.end()) return {};
+    std::string joined;
+    for (auto it = first; it != elements.end(); ++it) {
+        if (it != first) joined.push_back('/');
+        joined += *it;
+    }
+    return clean(joined);
+}
+
+std::string directory(std::string_view p) {
+    const auto slash = p.rfind('/');
+    return clean(slash == std::string_view::npos ? std::string_view{} : p.substr(0, slash + 1));
+}
+
+std::string_view extension(std::string_view p) {
+    for (std::size_t i = p.size(); i > 0 && p[i - 1] != '/'; --i) {
+        if (p[i - 1] == '.') return p.substr(i - 1);
+    }
+    return {};
+}
+
+std::string_view lastElement(std::string_view p) {
+    if (p.empty()) return ".";
+    while (!p.empty() && p.back() == '/') p.remove_suffix(1);
+    if (p.empty()) return "/";
+    const auto slash = p.rfind('/');
+    return slash == std::string_view::npos ? p : p.substr(slash + 1);
+}
+
+Result<std::string> relative(std::string_view basePath, std::string_view targetPath) {
+    std::string base = clean(basePath);
+    const std::string target = clean(targetPath);
+    if (target == base) return success<std::string>(".");
+    if (base == ".") base.clear();
+    const bool baseRooted = !base.empty() && base[0] == '/';
+    const bool targetRooted = !target.empty() && target[0] == '/';
+    if (baseRooted != targetRooted) {
+        return failure<std::string>("cannot make " + target + " relative to " + base);
+    }
+    // Walk both paths element by element while they agree.
+    std::size_t b0 = 0, bi = 0, t0 = 0, ti = 0;
+    for (;;) {
+        while (bi < base.size() && base[bi] != '/') ++bi;
+        while (ti < target.size() && target[ti] != '/') ++ti;
+        if (std::string_view(target).substr(t0, ti - t0) !=
+            std::string_view(base).substr(b0, bi - b0)) {
+            break;
+        }
+        if (bi < base.size()) ++bi;
+        if (ti < target.size()) ++ti;
+        b0 = bi;
+        t0 = ti;
+    }
+    if (std::string_view(base).substr(b0, bi - b0) == "..") {
+        return failure<std::string>("cannot make " + target + " relative to " + base);
+    }
+    if (b0 == base.size()) return success(target.substr(t0));
+    std::string result;
+    const auto ups = 1 + std::count(base.begin() + static_cast<long>(b0), base.end(), '/');
+    for (long i = 0; i < ups; ++i) result += i == 0 ? ".." : "/..";
+    if (t0 != target.size()) {
+        result.push_back('/');
+        result.append(target, t0);
+    }
+    return success(std::move(result));
+}
+
+}  // namespace velandrix::path

@@ -1,0 +1,42 @@
+// Captures the executable path the way the kernel handed it to the process.
+#include "sys/process_start.hpp"
+
+#include <string_view>
+
+#include "sys/working_directory.hpp"
+
+#ifdef __linux__
+#include <sys/auxv.h>
+#endif
+
+namespace velandrix {
+
+namespace {
+
+std::string executablePath([[maybe_unused]] char** apple) {
+#ifdef __APPLE__
+    if (apple == nullptr || apple[0] == nullptr) return {};
+    std::string_view first = apple[0];
+    constexpr std::string_view prefix = "executable_path=";
+    if (first.starts_with(prefix)) first.remove_prefix(prefix.size());
+    return std::string(first);
+#elif defined(__linux__)
+    // AT_EXECFN is the file name given to execve, not a resolved path.
+    const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    return name != nullptr ? std::string(name) : std::string();
+#else
+    return {};
+#endif
+}
+
+}  // namespace
+
+ProcessStart captureProcessStart(int argc, char** argv, char** apple) {
+    ProcessStart start;
+    if (argc > 1 && argv[1] != nullptr) start.firstArgument = argv[1];
+    start.executablePath = executablePath(apple);
+    start.workingDirectory = workingDirectory();
+    return start;
+}
+
+}  // namespace velandrix

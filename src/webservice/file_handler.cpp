@@ -1,0 +1,90 @@
+// The static file handler. Each request takes the file's status and opens it
+// anew, so a file changed on disk is served changed at the next request.
+#include "webservice/file_handler.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "http/content_reply.hpp"
+#include "http/error_reply.hpp"
+#include "http/media_types.hpp"
+#include "sys/file_status.hpp"
+#include "sys/path.hpp"
+
+namespace velandrix {
+
+namespace {
+
+struct OpenedFile {
+    UniqueFd fd;
+    struct stat status {};
+};
+
+bool isOutside(std::string_view relative) {
+    return relative == ".." || relative.starts_with("../") || relative.starts_with("/");
+}
+
+// Opens without blocking, so that a named pipe below the root cannot hold a serving thread.
+OpenedFile openForServing(const std::string& filePath) {
+    OpenedFile opened;
+    if (filePath.find('\0') != std::string::npos) return opened;
+    opened.fd.reset(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (opened.fd.valid() && ::fstat(opened.fd.get(), &opened.status) != 0) opened.fd.reset();
+    return opened;
+}
+
+bool isDirectory(const OpenedFile& opened, const std::string& filePath) {
+    if (opened.fd.valid()) return S_ISDIR(opened.status.st_mode);
+    // A directory that may be searched but not read still serves its index.html.
+    auto status = fileStatus(filePath);
+    return status.ok() && status.value.isDirectory;
+}
+
+timespec modificationTime(const struct stat& status) {
+#ifdef __APPLE__
+    return status.st_mtimespec;
+#else
+    return status.st_mtim;
+#endif
+}
+
+}  // namespace
+
+void serveFile(const std::string& root, const http::Request& request, http::Reply& reply) {
+    if (request.method != "GET" && request.method != "HEAD") {
+        return http::errorReply(reply, "Method not allowed", 405);
+    }
+    std::string_view requested = request.target.path;
+    if (requested.starts_with('/')) requested.remove_prefix(1);
+    const std::string cleaned = path::clean(requested.empty() ? "start.html" : requested);
+    if (cleaned == "." || cleaned == ".." || cleaned.starts_with("../")) {
+        return http::errorReply(reply, "Forbidden", 403);
+    }
+    std::string filePath = path::join({root, cleaned});
+    if (auto relative = path::relative(root, filePath);
+        !relative.ok() || isOutside(relative.value)) {
+        return http::errorReply(reply, "Forbidden", 403);
+    }
+
+    std::string logicalPath = cleaned;
+    OpenedFile opened = openForServing(filePath);
+    if (isDirectory(opened, filePath)) {
+        filePath = path::join({filePath, "index.html"});
+        logicalPath = path::join({cleaned, "index.html"});
+        opened = openForServing(filePath);
+    }
+    // Only regular files are served: a device or a pipe has no length to announce.
+    if (!opened.fd.valid() || !S_ISREG(opened.status.st_mode)) {
+        return http::errorReply(reply, "404 page not found", 404);
+    }
+
+    reply.headers.set("Cache-Control", "no-store");
+    if (auto type = http::mediaTypeByExtension(path::extension(logicalPath)); !type.empty()) {
+        reply.headers.set("Content-Type", type);
+    }
+    http::serveBytes(request, reply, path::lastElement(logicalPath),
+                     modificationTime(opened.status),
+                     {std::move(opened.fd), static_cast<std::uint64_t>(opened.status.st_size)});
+}
+
+}  // namespace velandrix

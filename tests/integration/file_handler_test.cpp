@@ -1,0 +1,176 @@
+// The static file handler over the wire: methods, paths, containment, directories,
+// links and media types.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "launcher_process.hpp"
+
+namespace velandrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+
+class FileHandlerTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir = new TempDir;
+        dir->write("secret.txt", "outside the root");
+        dir->write("root/start.html", "<!DOCTYPE html><title>start</title>");
+        dir->write("root/app.js", "console.log(1);\n");
+        dir->write("root/js/app.js", "nested();\n");
+        dir->write("root/docs/index.html", "<p>docs</p>");
+        dir->write("root/notes", "plain words\n");
+        dir->write("root/picture", png);
+        dir->write("root/blob", std::string("\x01\x02\x03", 3));
+        dir->write("root/index.html", "never served for /");
+        dir->write("root/Start.HTML", "upper case name");
+        fs::create_directories(dir->path() / "root/empty");
+        fs::create_directories(dir->path() / "root/odd/index.html");
+        fs::create_symlink(dir->path() / "secret.txt", dir->path() / "root/linked.txt");
+        fs::create_symlink(dir->path() / "gone", dir->path() / "root/dangling.txt");
+        ::mkfifo((dir->path() / "root/pipe").c_str(), 0644);
+        launcher = new LauncherProcess({.arguments = {(dir->path() / "root").string()}});
+        port = launcher->port();
+    }
+    static void TearDownTestSuite() {
+        delete launcher;
+        delete dir;
+    }
+    static Response fetch(std::string_view target, std::string_view method = "GET") {
+        return roundTrip(port, get(target, "", method), method == "HEAD");
+    }
+
+    static inline TempDir* dir = nullptr;
+    static inline LauncherProcess* launcher = nullptr;
+    static inline int port = 0;
+};
+
+TEST_F(FileHandlerTest, RootServesStartPageWithFileHeaders) {
+    const auto r = fetch("/");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "<!DOCTYPE html><title>start</title>");
+    EXPECT_EQ(r.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(r.header("Cache-Control"), "no-store");
+    EXPECT_EQ(r.header("Accept-Ranges"), "bytes");
+    EXPECT_EQ(r.header("Content-Length"), std::to_string(r.body.size()));
+    EXPECT_TRUE(r.has("Last-Modified"));
+    EXPECT_TRUE(r.has("Date"));
+    EXPECT_FALSE(r.has("ETag"));
+}
+
+TEST_F(FileHandlerTest, HeadHasTheHeadersOfGetAndNoBody) {
+    const auto g = fetch("/app.js");
+    const auto h = fetch("/app.js", "HEAD");
+    EXPECT_EQ(h.status, 200);
+    EXPECT_EQ(h.body, "");
+    for (const char* name :
+         {"Content-Type", "Content-Length", "Cache-Control", "Last-Modified", "Accept-Ranges"}) {
+        EXPECT_EQ(h.header(name), g.header(name)) << name;
+    }
+    EXPECT_EQ(g.header("Content-Type"), "text/javascript; charset=utf-8");
+}
+
+TEST_F(FileHandlerTest, ErrorReplies) {
+    struct Case {
+        std::string method, target;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"POST", "/start.html", 405, "Method not allowed\n"},
+        {"get", "/start.html", 405, "Method not allowed\n"},
+        {"DELETE", "/missing", 405, "Method not allowed\n"},
+        {"GET", "/%2e%2e/x", 403, "Forbidden\n"},
+        {"GET", "/%2e", 403, "Forbidden\n"},
+        {"GET", "/..%2f..%2fsecret.txt", 403, "Forbidden\n"},
+        {"GET", "/%2e%2e%2fsecret.txt", 403, "Forbidden\n"},
+        {"GET", "/missing.html", 404, "404 page not found\n"},
+        {"GET", "/empty", 404, "404 page not found\n"},
+        {"GET", "/odd/", 404, "404 page not found\n"},
+        {"GET", "/dangling.txt", 404, "404 page not found\n"},
+        {"GET", "/start.html%00.png", 404, "404 page not found\n"},
+        {"GET", "/pipe", 404, "404 page not found\n"},
+        {"GET", "/__velandrix_version/", 404, "404 page not found\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = fetch(c.target, c.method);
+        EXPECT_EQ(r.status, c.status) << c.method << " " << c.target;
+        EXPECT_EQ(r.body, c.body) << c.method << " " << c.target;
+        EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
+        EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff");
+        EXPECT_FALSE(r.has("Cache-Control"));
+        EXPECT_FALSE(r.has("Allow"));
+    }
+}
+
+TEST_F(FileHandlerTest, NonCanonicalPathsRedirect) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/js//app.js", "/js/app.js"},
+        {"/a/./b.css?v=2", "/a/b.css?v=2"},
+        {"/x/../start.html", "/start.html"},
+        {"//__velandrix_ping", "/__velandrix_ping"},
+    };
+    for (const auto& [target, location] : cases) {
+        const auto r = fetch(target);
+        EXPECT_EQ(r.status, 307) << target;
+        EXPECT_EQ(r.header("Location"), location) << target;
+        EXPECT_EQ(r.header("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_EQ(r.body, "<a href=\"" + location + "\">Temporary Redirect</a>.\n");
+    }
+    const auto post = fetch("/js//app.js", "POST");
+    EXPECT_EQ(post.status, 307);
+    EXPECT_FALSE(post.has("Content-Type"));
+    EXPECT_EQ(post.body, "");
+}
+
+TEST_F(FileHandlerTest, DirectoriesServeTheirIndexWithoutRedirect) {
+    for (std::string target : {"/docs", "/docs/"}) {
+        const auto r = fetch(target);
+        EXPECT_EQ(r.status, 200) << target;
+        EXPECT_EQ(r.body, "<p>docs</p>");
+        EXPECT_EQ(r.header("Content-Type"), "text/html; charset=utf-8");
+    }
+    EXPECT_EQ(fetch("/start.html/").body, "<!DOCTYPE html><title>start</title>");
+}
+
+TEST_F(FileHandlerTest, MediaTypes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/notes", "text/plain; charset=utf-8"},
+        {"/picture", "image/png"},
+        {"/blob", "application/octet-stream"},
+        {"/Start.HTML", "text/html; charset=utf-8"},
+        {"/js/app.js", "text/javascript; charset=utf-8"},
+    };
+    for (const auto& [target, type] : cases) {
+        EXPECT_EQ(fetch(target).header("Content-Type"), type) << target;
+    }
+}
+
+TEST_F(FileHandlerTest, LinksInsideTheRootAreFollowed) {
+    const auto r = fetch("/linked.txt");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "outside the root");
+}
+
+TEST_F(FileHandlerTest, ChangedFilesAreServedChanged) {
+    dir->write("root/changing.txt", "first");
+    EXPECT_EQ(fetch("/changing.txt").body, "first");
+    dir->write("root/changing.txt", "second version");
+    EXPECT_EQ(fetch("/changing.txt").body, "second version");
+}
+
+TEST_F(FileHandlerTest, LargeFilesArriveWhole) {
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+    dir->write("root/big.bin", big);
+    const auto r = fetch("/big.bin");
+    EXPECT_EQ(r.header("Content-Length"), std::to_string(big.size()));
+    EXPECT_TRUE(r.body == big);
+}
+
+}  // namespace
+}  // namespace velandrix::testing

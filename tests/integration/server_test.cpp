@@ -1,0 +1,134 @@
+// The HTTP server's own wire behaviour: framing, keep-alive, the read-header
+// limit and malformed requests.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "launcher_process.hpp"
+
+namespace velandrix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ServerTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir = new TempDir;
+        dir->write("root/start.html", "<html>start</html>");
+        dir->write("root/a.txt", "aaa");
+        launcher = new LauncherProcess({.arguments = {(dir->path() / "root").string()}});
+        port = launcher->port();
+    }
+    static void TearDownTestSuite() {
+        delete launcher;
+        delete dir;
+    }
+    static inline TempDir* dir = nullptr;
+    static inline LauncherProcess* launcher = nullptr;
+    static inline int port = 0;
+};
+
+TEST_F(ServerTest, EveryReplyCarriesAnImfFixdate) {
+    const std::regex imfFixdate(
+        R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d\d:\d\d:\d\d GMT)");
+    for (std::string target : {"/a.txt", "/missing", "//a.txt"}) {
+        EXPECT_TRUE(std::regex_match(roundTrip(port, get(target)).header("Date"), imfFixdate))
+            << target;
+    }
+}
+
+TEST_F(ServerTest, KeepAliveAndPipelining) {
+    Client client(port);
+    client.send(get("/a.txt"));
+    EXPECT_EQ(client.read().body, "aaa");
+    client.send(get("/a.txt") + get("/start.html") + get("/missing"));
+    EXPECT_EQ(client.read().body, "aaa");
+    EXPECT_EQ(client.read().body, "<html>start</html>");
+    EXPECT_EQ(client.read().status, 404);
+}
+
+TEST_F(ServerTest, Http10ClosesUnlessAskedToKeepAlive) {
+    {
+        Client client(port);
+        client.send("GET /a.txt HTTP/1.0\r\n\r\n");
+        const auto r = client.read();
+        EXPECT_EQ(r.body, "aaa");
+        EXPECT_TRUE(client.closedWithoutReply(2s));
+    }
+    Client client(port);
+    client.send("GET /a.txt HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_EQ(client.read().header("Connection"), "keep-alive");
+    client.send("GET /a.txt HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(client.read().body, "aaa");
+}
+
+TEST_F(ServerTest, ReadHeaderLimitDropsSlowHeadersButNotIdleConnections) {
+    Client idle(port);
+    idle.send(get("/a.txt"));
+    EXPECT_EQ(idle.read().status, 200);
+    Client slow(port);
+    slow.send("GET /a.txt HTTP/1.1\r\nHost: x\r\n");
+    EXPECT_FALSE(slow.closedWithoutReply(9s));
+    // Meanwhile other connections are served.
+    EXPECT_EQ(roundTrip(port, get("/a.txt")).status, 200);
+    EXPECT_TRUE(slow.closedWithoutReply(3s));
+    idle.send(get("/a.txt"));
+    EXPECT_EQ(idle.read().body, "aaa");
+}
+
+TEST_F(ServerTest, MalformedRequests) {
+    const std::pair<std::string, int> cases[] = {
+        {"NONSENSE\r\n\r\n", 400},
+        {"GET /a.txt HTTP/9.9\r\n\r\n", 400},
+        {"GET /a%zz HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"GET relative HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", 400},
+        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n", 400},
+        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+        {"GET /a.txt HTTP/1.1\nHost: x\n\n", 400},
+        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nX: " + std::string(70000, 'a') + "\r\n\r\n", 431},
+        {"CONNECT localhost:80 HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"GET * HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", 200},
+    };
+    for (const auto& [raw, status] : cases) {
+        const auto r = roundTrip(port, raw);
+        EXPECT_EQ(r.status, status) << raw.substr(0, 60);
+        if (status == 200) {
+            EXPECT_EQ(r.header("Content-Length"), "0");
+        }
+    }
+}
+
+TEST_F(ServerTest, UnreadRequestBodiesAreConsumed) {
+    Client client(port);
+    client.send("POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello");
+    EXPECT_EQ(client.read().status, 405);
+    client.send(
+        "POST /a.txt HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
+        "chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
+    EXPECT_EQ(client.read().status, 405);
+    client.send(get("/a.txt"));
+    EXPECT_EQ(client.read().body, "aaa");
+}
+
+TEST_F(ServerTest, ManyConcurrentClients) {
+    std::vector<std::thread> threads;
+    std::atomic<int> ok{0};
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&ok] {
+            Client client(port);
+            for (int i = 0; i < 50; ++i) {
+                client.send(get("/a.txt"));
+                if (client.read().body == "aaa") ++ok;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(ok, 16 * 50);
+}
+
+}  // namespace
+}  // namespace velandrix::testing

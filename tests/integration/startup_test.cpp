@@ -1,0 +1,196 @@
+// Start-up: application root location, port claim, test mode and fatal reporting.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "launcher_process.hpp"
+
+namespace velandrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string bundleStartPage = [] {
+    std::ifstream in(fs::path(bundleExecutable).parent_path().parent_path() /
+                     "Resources/app/start.html");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}();
+
+// Holds a listening socket on a loopback port for the length of a test.
+class PortBlocker {
+  public:
+    explicit PortBlocker(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 1) != 0) {
+            throw std::runtime_error("cannot block port " + std::to_string(port));
+        }
+    }
+    ~PortBlocker() { ::close(fd_); }
+
+  private:
+    int fd_;
+};
+
+// A bundle whose executable is a link to the built launcher, so its executable
+// path lies inside the bundle while the binary stays where it was built.
+fs::path makeBundle(const fs::path& at, std::optional<std::string> startPage) {
+    fs::create_directories(at / "Contents/MacOS");
+    fs::create_symlink(bundleExecutable, at / "Contents/MacOS/run");
+    if (startPage) {
+        fs::create_directories(at / "Contents/Resources/app");
+        std::ofstream(at / "Contents/Resources/app/start.html") << *startPage;
+    }
+    return at / "Contents/MacOS/run";
+}
+
+std::string startPageServedBy(LauncherProcess& launcher) {
+    return roundTrip(launcher.port(), get("/start.html")).body;
+}
+
+TEST(StartupTest, TestModeServesTheBundleOnTheFirstPort) {
+    LauncherProcess launcher;
+    EXPECT_EQ(launcher.readStartUrl(), "http://localhost:8765/start.html");
+    EXPECT_EQ(startPageServedBy(launcher), bundleStartPage);
+    EXPECT_EQ(launcher.standardError(), "");
+}
+
+TEST(StartupTest, TakenPortsAreSkipped) {
+    PortBlocker first(8765), second(8766);
+    LauncherProcess launcher;
+    EXPECT_EQ(launcher.readStartUrl(), "http://localhost:8767/start.html");
+}
+
+TEST(StartupTest, AllPortsTakenIsFatal) {
+    std::vector<std::unique_ptr<PortBlocker>> blockers;
+    for (int port = 8765; port <= 8785; ++port)
+        blockers.push_back(std::make_unique<PortBlocker>(port));
+    LauncherProcess launcher;
+    EXPECT_EQ(launcher.waitForExit(), 1);
+    EXPECT_EQ(launcher.standardError(),
+              "Velandrix could not start:\ncould not open a local Velandrix port\n");
+    EXPECT_EQ(launcher.standardOutput(), "");
+}
+
+TEST(StartupTest, EmptyTestVariableCountsAsUnset) {
+    LauncherProcess launcher(
+        {.environment = {{"VELANDRIX_TEST_NO_BROWSER", ""}, {"HOME", "/nonexistent"}}});
+    EXPECT_EQ(launcher.readStartUrl(1s), "");
+    // It serves all the same.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        try {
+            EXPECT_EQ(roundTrip(8765, get("/start.html")).status, 200);
+            return;
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    FAIL() << "nothing served on 8765";
+}
+
+TEST(StartupTest, PortInTimeWaitIsBoundAgain) {
+    {
+        LauncherProcess launcher;
+        // The server closes first, so its side of the connection lingers in TIME_WAIT.
+        Client client(launcher.port());
+        client.send(get("/start.html", "Connection: close\r\n"));
+        EXPECT_EQ(client.read().status, 200);
+        EXPECT_TRUE(client.closedWithoutReply(2s));
+    }
+    LauncherProcess next;
+    EXPECT_EQ(next.readStartUrl(), "http://localhost:8765/start.html");
+}
+
+TEST(ApplicationRootTest, FirstArgumentInItsManyForms) {
+    TempDir dir;
+    dir.write("w/site/start.html", "from the argument");
+    fs::create_directories(dir.path() / "w/x");
+    const auto w = dir.path() / "w";
+    for (const std::string& argument : std::vector<std::string>{
+             "site", "site/", "./site", (w / "site/").string(), (w / "x/../site").string()}) {
+        LauncherProcess launcher({.arguments = {argument}, .workingDirectory = w});
+        EXPECT_EQ(startPageServedBy(launcher), "from the argument") << argument;
+    }
+}
+
+TEST(ApplicationRootTest, ArgumentsThatDoNotQualifyLeaveItToTheBundle) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "dirpage/start.html");
+    fs::create_directories(dir.path() / "empty");
+    dir.write("file", "x");
+    dir.write("dangling/placeholder", "");
+    fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling/start.html");
+    for (std::string argument : {(dir.path() / "dirpage").string(), (dir.path() / "empty").string(),
+                                 (dir.path() / "file").string(), (dir.path() / "missing").string(),
+                                 (dir.path() / "dangling").string(), std::string()}) {
+        LauncherProcess launcher({.arguments = {argument}});
+        EXPECT_EQ(startPageServedBy(launcher), bundleStartPage) << argument;
+        EXPECT_EQ(launcher.standardError(), "") << argument;
+    }
+}
+
+TEST(ApplicationRootTest, LinkedStartPageQualifies) {
+    TempDir dir;
+    dir.write("elsewhere/page.html", "linked page");
+    fs::create_directories(dir.path() / "site");
+    fs::create_symlink(dir.path() / "elsewhere/page.html", dir.path() / "site/start.html");
+    LauncherProcess launcher({.arguments = {(dir.path() / "site").string()}});
+    EXPECT_EQ(startPageServedBy(launcher), "linked page");
+}
+
+TEST(ApplicationRootTest, BundleCandidateComesFromTheUnresolvedExecutablePath) {
+    TempDir dir;
+    const auto run = makeBundle(dir.path() / "L.app", "the link's own bundle");
+    LauncherProcess launcher({.executable = run.string()});
+    EXPECT_EQ(startPageServedBy(launcher), "the link's own bundle");
+}
+
+TEST(ApplicationRootTest, MissingFilesNameTheBundleCandidate) {
+    TempDir dir;
+    const auto run = makeBundle(dir.path() / "A.app", std::nullopt);
+    LauncherProcess launcher({.executable = run.string()});
+    EXPECT_EQ(launcher.waitForExit(), 1);
+    EXPECT_EQ(launcher.standardError(),
+              "Velandrix could not start:\nVelandrix application files were not found in " +
+                  (dir.path() / "A.app/Contents/Resources/app").string() + "\n");
+    EXPECT_EQ(launcher.standardOutput(), "");
+}
+
+TEST(ApplicationRootTest, RelativeExecutablePathUsesTheUsersWorkingDirectory) {
+    TempDir dir;
+    // r/w is the real directory; l is a link to r, so l/w names the same place.
+    fs::create_directories(dir.path() / "r/w");
+    fs::create_symlink(dir.path() / "r", dir.path() / "l");
+    makeBundle(dir.path() / "r/w/x.app", std::nullopt);
+    const auto physical = dir.path() / "r/w";
+    const auto logical = dir.path() / "l/w";
+    const std::pair<std::optional<std::string>, fs::path> cases[] = {
+        {logical.string(), logical},
+        {std::nullopt, physical},
+        {dir.path().string(), physical},  // PWD names another directory
+        {"relative/path", physical},
+    };
+    for (const auto& [pwd, expectedBase] : cases) {
+        LauncherProcess launcher(
+            {.executable = "x.app/Contents/MacOS/run",
+             .workingDirectory = physical,
+             .environment = {{"VELANDRIX_TEST_NO_BROWSER", "1"}, {"PWD", pwd}}});
+        EXPECT_EQ(launcher.waitForExit(), 1);
+        EXPECT_EQ(launcher.standardError(),
+                  "Velandrix could not start:\nVelandrix application files were not found in " +
+                      (expectedBase / "x.app/Contents/Resources/app").string() + "\n")
+            << (pwd ? *pwd : "PWD unset");
+    }
+}
+
+}  // namespace
+}  // namespace velandrix::testing

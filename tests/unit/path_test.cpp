@@ -1,0 +1,90 @@
+// Lexical path operations, checked against tables of cases.
+#include <gtest/gtest.h>
+
+#include "sys/path.hpp"
+
+namespace velandrix::path {
+namespace {
+
+TEST(PathTest, Clean) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", "."},
+        {".", "."},
+        {"/", "/"},
+        {"//", "/"},
+        {"a/", "a"},
+        {"/a/b/", "/a/b"},
+        {"a//b", "a/b"},
+        {"./a", "a"},
+        {"a/./b", "a/b"},
+        {"a/..", "."},
+        {"a/../..", ".."},
+        {"../a", "../a"},
+        {"../../a/..", "../.."},
+        {"/..", "/"},
+        {"/../a", "/a"},
+        {"/a/../../b", "/b"},
+        {"a/b/../../c", "c"},
+        {"..a/b", "..a/b"},
+        {"a/.../b", "a/.../b"},
+        {"/x/../start.html", "/start.html"},
+        {"%2e%2e/x", "%2e%2e/x"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(clean(in), out) << "clean(\"" << in << "\")";
+}
+
+TEST(PathTest, JoinDirectoryExtensionLastElement) {
+    EXPECT_EQ(join({"", "", ""}), "");
+    EXPECT_EQ(join({"", "Applications/Chromium.app"}), "Applications/Chromium.app");
+    EXPECT_EQ(join({"/", "Applications/Google Chrome.app"}), "/Applications/Google Chrome.app");
+    EXPECT_EQ(join({"/home/u/", "Applications/x"}), "/home/u/Applications/x");
+    EXPECT_EQ(join({"/w", "site/"}), "/w/site");
+    EXPECT_EQ(join({"/r", "a", "", "b"}), "/r/a/b");
+    EXPECT_EQ(join({"/r", "../x"}), "/x");
+
+    EXPECT_EQ(directory("/A.app/Contents/MacOS/run"), "/A.app/Contents/MacOS");
+    EXPECT_EQ(directory("/run"), "/");
+    EXPECT_EQ(directory("/"), "/");
+    EXPECT_EQ(directory("run"), ".");
+    EXPECT_EQ(directory("x/MacOS/run"), "x/MacOS");
+    EXPECT_EQ(directory("a/"), "a");
+
+    EXPECT_EQ(extension("a/b.tar.gz"), ".gz");
+    EXPECT_EQ(extension("a.d/b"), "");
+    EXPECT_EQ(extension("noext"), "");
+    EXPECT_EQ(extension(".hidden"), ".hidden");
+
+    EXPECT_EQ(lastElement(""), ".");
+    EXPECT_EQ(lastElement("///"), "/");
+    EXPECT_EQ(lastElement("a/b/"), "b");
+    EXPECT_EQ(lastElement("docs/index.html"), "index.html");
+}
+
+TEST(PathTest, Relative) {
+    struct Case {
+        std::string_view base, target, result;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"/r", "/r", ".", true},
+        {"/r", "/r/a/b", "a/b", true},
+        {"/r", "/x", "../x", true},
+        {"/r/s", "/r", "..", true},
+        {"/r/s", "/t/u", "../../t/u", true},
+        {"/", "/a", "a", true},
+        {"/r", "r", "", false},
+        {"r", "/r", "", false},
+        {"../a", "b", "", false},
+        {"a", "b", "../b", true},
+    };
+    for (const auto& c : cases) {
+        auto r = relative(c.base, c.target);
+        EXPECT_EQ(r.ok(), c.ok) << c.base << " -> " << c.target;
+        if (c.ok) {
+            EXPECT_EQ(r.value, c.result) << c.base << " -> " << c.target;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velandrix::path
