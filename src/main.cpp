@@ -2,6 +2,8 @@
 // until the server is closed. The one place that ends the process on failure.
 #include <unistd.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -13,7 +15,9 @@
 #include "launcher/application_root.hpp"
 #include "launcher/port_range.hpp"
 #include "sys/process_start.hpp"
+#include "webservice/control_endpoints.hpp"
 #include "webservice/file_handler.hpp"
+#include "webservice/idle_watchdog.hpp"
 
 namespace {
 
@@ -48,7 +52,13 @@ int run(const ProcessStart& start) {
     if (!listener.ok()) fatal(listener.error);
     const std::string url = startUrl(listener.value.port);
 
+    LivenessRecord liveness;
     http::Router router;
+    router.handle(std::string(versionPath),
+                  [](const http::Request&, http::Reply& reply) { serveVersion(reply); });
+    router.handle(std::string(pingPath), [&liveness](const http::Request&, http::Reply& reply) {
+        servePing(liveness, std::chrono::steady_clock::now(), reply);
+    });
     router.handleOthers([root = root.value](const http::Request& request, http::Reply& reply) {
         serveFile(root, request, reply);
     });
@@ -57,6 +67,10 @@ int run(const ProcessStart& start) {
                         readHeaderLimit);
 
     if (testMode()) writeAll(STDOUT_FILENO, url + "\n");
+    boost::asio::co_spawn(server.executor(),
+                          watchIdle(
+                              liveness, [&server] { server.close(); }, WatchdogSettings{}),
+                          boost::asio::detached);
 
     if (auto error = server.serve(std::move(listener.value.socket)); !error.empty()) fatal(error);
     return 0;

@@ -1,0 +1,30 @@
+// Control endpoints. Neither looks at the method, query, headers or body.
+#include "webservice/control_endpoints.hpp"
+
+#include <string>
+
+namespace velandrix {
+
+void LivenessRecord::recordPing(MonotonicTime now) {
+    std::lock_guard lock(pingMu_);
+    lastPing_ = now;
+    pingSeen_ = true;
+}
+
+LivenessRecord::Copy LivenessRecord::copy() const {
+    std::lock_guard lock(pingMu_);
+    return {lastPing_, pingSeen_};
+}
+
+void serveVersion(http::Reply& reply) {
+    reply.headers.set("Cache-Control", "no-store");
+    reply.setText(std::string(launcherVersion));
+}
+
+void servePing(LivenessRecord& liveness, MonotonicTime now, http::Reply& reply) {
+    liveness.recordPing(now);
+    reply.headers.set("Cache-Control", "no-store");
+    reply.status = 204;
+}
+
+}  // namespace velandrix

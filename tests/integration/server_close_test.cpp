@@ -1,0 +1,106 @@
+// Closing the server while it is busy, and concurrent pings, in one process so
+// that the sanitizers see both sides.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "http/router.hpp"
+#include "http/server.hpp"
+#include "launcher/port_range.hpp"
+#include "launcher_process.hpp"
+#include "webservice/control_endpoints.hpp"
+#include "webservice/file_handler.hpp"
+
+namespace velandrix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class InProcessServer {
+  public:
+    explicit InProcessServer(const std::string& root) {
+        router_.handle(std::string(pingPath), [this](const http::Request&, http::Reply& reply) {
+            servePing(liveness, std::chrono::steady_clock::now(), reply);
+        });
+        router_.handleOthers([root](const http::Request& request, http::Reply& reply) {
+            serveFile(root, request, reply);
+        });
+        auto listener = listenAvailable(basePort, portCount);
+        port = listener.value.port;
+        served_ = std::async(std::launch::async,
+                             [this, socket = std::move(listener.value.socket)]() mutable {
+                                 return server_.serve(std::move(socket));
+                             });
+    }
+    ~InProcessServer() {
+        if (!served_.valid()) return;
+        server_.close();
+        served_.wait();
+    }
+    // Closes the server and tells how long serving took to return.
+    std::chrono::steady_clock::duration close() {
+        const auto start = std::chrono::steady_clock::now();
+        server_.close();
+        EXPECT_EQ(served_.get(), "");
+        return std::chrono::steady_clock::now() - start;
+    }
+
+    LivenessRecord liveness;
+    int port = 0;
+
+  private:
+    http::Router router_;
+    http::Server server_{
+        [this](const http::Request& request, http::Reply& reply) { router_.serve(request, reply); },
+        10s};
+    std::future<std::string> served_;
+};
+
+TEST(ServerCloseTest, ClosingCutsOffEveryConnectionAtOnce) {
+    TempDir dir;
+    dir.write("start.html", "start");
+    dir.write("big.bin", std::string(64 * 1024 * 1024, 'x'));
+    InProcessServer server(dir.path().string());
+
+    // Downloads that stall because nobody reads them, an idle keep-alive
+    // connection and a client still sending its header.
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 20; ++i) {
+        clients.push_back(std::make_unique<Client>(server.port));
+        clients.back()->send(get("/big.bin"));
+    }
+    auto idle = std::make_unique<Client>(server.port);
+    idle->send(get("/start.html"));
+    EXPECT_EQ(idle->read().body, "start");
+    Client slow(server.port);
+    slow.send("GET /start.html HTTP/1.1\r\n");
+    std::this_thread::sleep_for(200ms);
+
+    EXPECT_LT(server.close(), 1s);
+    EXPECT_TRUE(idle->closedWithoutReply(1s));
+    EXPECT_TRUE(slow.closedWithoutReply(1s));
+}
+
+TEST(ServerCloseTest, ManyConcurrentPingsAndDownloads) {
+    TempDir dir;
+    dir.write("start.html", std::string(256 * 1024, 's'));
+    InProcessServer server(dir.path().string());
+    std::vector<std::thread> threads;
+    std::atomic<int> pings{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            Client client(server.port);
+            for (int i = 0; i < 40; ++i) {
+                client.send(get(t % 2 == 0 ? "/__velandrix_ping" : "/start.html"));
+                if (client.read().status == 204) ++pings;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(pings, 4 * 40);
+    EXPECT_TRUE(server.liveness.copy().pingSeen);
+}
+
+}  // namespace
+}  // namespace velandrix::testing
