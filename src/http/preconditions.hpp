@@ -1,0 +1,20 @@
+// Conditional requests against a representation that has no entity tag.
+#pragma once
+
+#include <optional>
+
+#include "http/date.hpp"
+#include "http/request.hpp"
+
+namespace velandrix::http {
+
+enum class Precondition { proceed, notModified, failed };
+
+// Evaluates If-Match, If-Unmodified-Since, If-None-Match and If-Modified-Since in
+// the order of RFC 9110 section 13.2.2. `lastModified` is empty when unknown.
+Precondition evaluatePreconditions(const Request& request, std::optional<Seconds> lastModified);
+
+// Whether "If-Range" lets "Range" stand; true when there is no "If-Range".
+bool ifRangeHolds(const Request& request, Seconds modified);
+
+}  // namespace velandrix::http
