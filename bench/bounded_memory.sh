@@ -1,0 +1,41 @@
+#!/bin/sh
+# Peak resident memory of the launcher while 8 clients read 64 KiB ranges at
+# different offsets of a 512 MiB file and one client streams the whole file.
+# Usage: bench/bounded_memory.sh [path to the built launcher]
+set -eu
+script=$(readlink -f "$0")
+cd "$(dirname "$script")/.."
+launcher=${1:-build/release/Velandrix.app/Contents/MacOS/Velandrix}
+command -v curl >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq curl; }
+[ -x "$launcher" ] || { cmake --preset release >/dev/null && cmake --build --preset release >/dev/null; }
+
+if [ "${IN_PRIVATE_NETWORK:-}" != 1 ]; then
+    IN_PRIVATE_NETWORK=1 exec tests/in_private_network.sh "$script" "$launcher"
+fi
+
+root=$(mktemp -d)
+trap 'kill $pid 2>/dev/null; rm -rf "$root"' EXIT
+echo '<!DOCTYPE html><title>bench</title>' > "$root/start.html"
+head -c $((512 * 1024 * 1024)) /dev/urandom > "$root/big.bin"
+
+VELANDRIX_TEST_NO_BROWSER=1 "$launcher" "$root" > "$root/url" &
+pid=$!
+while ! grep -q http "$root/url" 2>/dev/null; do sleep 0.05; done
+base=$(sed 's|/start.html||' "$root/url")
+
+curl -s -o /dev/null "$base/big.bin" &
+clients=$!
+for client in 1 2 3 4 5 6 7 8; do
+    (
+        i=0
+        while [ $i -lt 200 ]; do
+            offset=$(( (client * 7919 + i * 104729) % 8192 * 65536 ))
+            curl -s -o /dev/null -H "Range: bytes=$offset-$((offset + 65535))" "$base/big.bin"
+            i=$((i + 1))
+        done
+    ) &
+    clients="$clients $!"
+done
+for client in $clients; do wait "$client"; done
+peak=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
+echo "peak RSS during 8 range readers and 1 full stream of a 512 MiB file: $((peak / 1024)) MiB ($peak KiB)"
