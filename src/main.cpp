@@ -14,10 +14,12 @@
 #include "http/server.hpp"
 #include "launcher/application_root.hpp"
 #include "launcher/port_range.hpp"
-#include "sys/process_start.hpp"
+#include "sys/executable_path.hpp"
+#include "sys/working_directory.hpp"
 #include "webservice/control_endpoints.hpp"
 #include "webservice/file_handler.hpp"
 #include "webservice/idle_watchdog.hpp"
+#include "window/desktop_window.hpp"
 
 namespace {
 
@@ -44,7 +46,7 @@ bool testMode() {
     return value != nullptr && value[0] != '\0';
 }
 
-int run(const ProcessStart& start) {
+int run(const StartupFacts& start) {
     auto root = applicationRoot(start);
     if (!root.ok()) fatal(root.error);
 
@@ -66,7 +68,13 @@ int run(const ProcessStart& start) {
                                   http::Reply& reply) { router.serve(request, reply); },
                         readHeaderLimit);
 
-    if (testMode()) writeAll(STDOUT_FILENO, url + "\n");
+    if (testMode()) {
+        writeAll(STDOUT_FILENO, url + "\n");
+    } else {
+        boost::asio::co_spawn(server.executor(),
+                              openWindowLater(url, thisPlatformWindows(), realWindowSystem()),
+                              boost::asio::detached);
+    }
     boost::asio::co_spawn(server.executor(),
                           watchIdle(
                               liveness, [&server] { server.close(); }, WatchdogSettings{}),
@@ -86,5 +94,7 @@ int main(int argc, char** argv) {
 #endif
     // A closed pipe or socket must surface as a write error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
-    return run(captureProcessStart(argc, argv, apple));
+    const StartupFacts start{argc > 1 ? argv[1] : "", executablePathAtStart(apple),
+                             workingDirectory()};
+    return run(start);
 }

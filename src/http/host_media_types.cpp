@@ -2,6 +2,9 @@
 // and so are lines longer than the reader keeps, so a broken file never stops a lookup.
 #include "http/host_media_types.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -75,9 +78,14 @@ std::string formatValue(const std::string& value) {
 
 // Calls `onLine` for every line of the file that fits the reader; false when it cannot be opened.
 bool forEachLine(const std::string& path, const std::function<void(std::string_view)>& onLine) {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rbe"),
-                                                            &std::fclose);
-    if (!file) return false;
+    // Opened close-on-exec, so that a browser started at the same moment cannot inherit it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(::fdopen(fd, "rb"), &std::fclose);
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
     std::string line;
     bool tooLong = false;
     for (int c; (c = std::fgetc(file.get())) != EOF;) {

@@ -15,7 +15,7 @@ bool holdsStartPage(const std::string& directory) {
     return status.ok() && !status.value.isDirectory;
 }
 
-Result<std::string> absoluteExecutablePath(const ProcessStart& start) {
+Result<std::string> absoluteExecutablePath(const StartupFacts& start) {
     if (start.executablePath.empty()) return failure<std::string>("cannot find executable path");
     if (start.executablePath[0] == '/') return success(start.executablePath);
     if (!start.workingDirectory.ok()) return start.workingDirectory;
@@ -24,7 +24,7 @@ Result<std::string> absoluteExecutablePath(const ProcessStart& start) {
 
 }  // namespace
 
-Result<std::string> applicationRoot(const ProcessStart& start) {
+Result<std::string> applicationRoot(const StartupFacts& start) {
     if (!start.firstArgument.empty()) {
         auto given = absolutePath(start.firstArgument);
         if (given.ok() && holdsStartPage(given.value)) return given;

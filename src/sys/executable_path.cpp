@@ -1,9 +1,7 @@
-// Captures the executable path the way the kernel handed it to the process.
-#include "sys/process_start.hpp"
+// Reads the executable path the way the kernel handed it to the process.
+#include "sys/executable_path.hpp"
 
 #include <string_view>
-
-#include "sys/working_directory.hpp"
 
 #ifdef __linux__
 #include <sys/auxv.h>
@@ -11,9 +9,7 @@
 
 namespace velandrix {
 
-namespace {
-
-std::string executablePath([[maybe_unused]] char** apple) {
+std::string executablePathAtStart([[maybe_unused]] char** apple) {
 #ifdef __APPLE__
     if (apple == nullptr || apple[0] == nullptr) return {};
     std::string_view first = apple[0];
@@ -27,16 +23,6 @@ std::string executablePath([[maybe_unused]] char** apple) {
 #else
     return {};
 #endif
-}
-
-}  // namespace
-
-ProcessStart captureProcessStart(int argc, char** argv, char** apple) {
-    ProcessStart start;
-    if (argc > 1 && argv[1] != nullptr) start.firstArgument = argv[1];
-    start.executablePath = executablePath(apple);
-    start.workingDirectory = workingDirectory();
-    return start;
 }
 
 }  // namespace velandrix

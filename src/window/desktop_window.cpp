@@ -1,0 +1,60 @@
+// Window opening. It never learns whether a window really appeared: a started
+// program is success, and nothing is tried after it.
+#include "window/desktop_window.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <cstdlib>
+
+#include "window/process_start.hpp"
+
+namespace velandrix {
+
+namespace {
+
+// Read afresh at every call; unset and empty both mean no home directory.
+std::string homeDirectory() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? home : "";
+}
+
+}  // namespace
+
+WindowSystem realWindowSystem() {
+    return {[](const std::string& path) {
+                struct stat status {};
+                return ::stat(path.c_str(), &status) == 0;
+            },
+            startProcess,
+            [](std::string_view line) {
+                [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+            }};
+}
+
+std::string openDesktopWindow(const std::string& url, const WindowPlatform& platform,
+                              const WindowSystem& system) {
+    for (const auto& browser : platform.candidates(homeDirectory())) {
+        if (system.exists(browser.path) && system.start(platform.windowArguments(browser, url))) {
+            return {};
+        }
+    }
+    return std::string(browserNotFound);
+}
+
+boost::asio::awaitable<void> openWindowLater(std::string url, const WindowPlatform& platform,
+                                             WindowSystem system) {
+    boost::asio::steady_timer pause(co_await boost::asio::this_coro::executor, windowDelay);
+    co_await pause.async_wait(boost::asio::use_awaitable);
+    const std::string error = openDesktopWindow(url, platform, system);
+    if (error.empty()) co_return;
+    system.writeError("Velandrix could not open a Chromium application window: " + error + "\n");
+    if (!system.start(platform.fallbackArguments(url)) && platform.announceUnopenedUrl) {
+        system.writeError("Velandrix is serving at " + url + "\n");
+    }
+}
+
+}  // namespace velandrix

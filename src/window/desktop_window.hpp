@@ -1,0 +1,40 @@
+// Opening the start page in an application window of an installed browser.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "window/browsers.hpp"
+
+namespace velandrix {
+
+inline constexpr auto windowDelay = std::chrono::milliseconds(400);
+inline constexpr std::string_view browserNotFound =
+    "Google Chrome, Microsoft Edge, or Chromium was not found";
+
+// What opening a window does to the system; tests put recorders in its place.
+struct WindowSystem {
+    // A status query that follows links; any kind of file counts.
+    std::function<bool(const std::string& path)> exists;
+    std::function<bool(const std::vector<std::string>& arguments)> start;
+    // One line, newline included, in a single write to standard error.
+    std::function<void(std::string_view line)> writeError;
+};
+
+WindowSystem realWindowSystem();
+
+// Starts the first present browser of the platform's table that can be started;
+// returns the empty text then, else the not-found error.
+std::string openDesktopWindow(const std::string& url, const WindowPlatform& platform,
+                              const WindowSystem& system);
+
+// Waits `windowDelay`, then opens the window; when no browser starts, says so on
+// standard error and hands the URL to the default browser instead.
+boost::asio::awaitable<void> openWindowLater(std::string url, const WindowPlatform& platform,
+                                             WindowSystem system);
+
+}  // namespace velandrix

@@ -1,0 +1,15 @@
+// Starting another program without waiting for it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velandrix {
+
+// Starts arguments[0], an absolute path, with each element as one argument and
+// no shell; its standard streams on /dev/null, none of our descriptors, our
+// environment, directory, process group and user. True once the program is
+// loaded. The child is never waited for; finished children are reaped by the system.
+bool startProcess(const std::vector<std::string>& arguments);
+
+}  // namespace velandrix

@@ -1,0 +1,30 @@
+// A stand-in for a browser: writes what it was started with to $RECORD_FILE and
+// ends. Lines: "arg <argument>" for each argument, "stdin <target>", and
+// "fd <n> <target>" for every open descriptor.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv) {
+    const char* file = std::getenv("RECORD_FILE");
+    if (file == nullptr) return 2;
+    std::string record;
+    for (int i = 0; i < argc; ++i) record += "arg " + std::string(argv[i]) + "\n";
+    DIR* fds = ::opendir("/proc/self/fd");
+    const int listing = ::dirfd(fds);
+    for (dirent* entry; (entry = ::readdir(fds)) != nullptr;) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || std::stoi(name) == listing) continue;
+        char target[4096] = {};
+        ::readlink(("/proc/self/fd/" + name).c_str(), target, sizeof target - 1);
+        record += "fd " + name + " " + target + "\n";
+    }
+    ::closedir(fds);
+    // Written under another name and renamed, so a reader never sees half a record.
+    const std::string partial = std::string(file) + ".partial";
+    std::ofstream(partial) << record;
+    return std::rename(partial.c_str(), file) == 0 ? 0 : 1;
+}

@@ -1,0 +1,184 @@
+// Browser discovery and window launch on recorded status queries and starts,
+// for the macOS and the Linux tables.
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <cstdlib>
+#include <set>
+
+#include "window/desktop_window.hpp"
+
+namespace velandrix {
+namespace {
+
+using Arguments = std::vector<std::string>;
+const std::string url = "http://localhost:8765/start.html";
+
+// Paths that exist, programs that start, and everything that was asked.
+struct FakeSystem {
+    std::set<std::string> present;
+    bool startsSucceed = true;
+    std::vector<std::string> queried;
+    std::vector<Arguments> started;
+    std::vector<std::string> errors;
+    std::vector<std::chrono::steady_clock::time_point> startTimes;
+
+    WindowSystem system() {
+        return {[this](const std::string& path) {
+                    queried.push_back(path);
+                    return present.contains(path);
+                },
+                [this](const Arguments& arguments) {
+                    started.push_back(arguments);
+                    startTimes.push_back(std::chrono::steady_clock::now());
+                    return startsSucceed;
+                },
+                [this](std::string_view line) { errors.emplace_back(line); }};
+    }
+};
+
+Arguments openWith(const std::string& name) {
+    return {"/usr/bin/open",         "-n", "-a", name, "--args", "--app=" + url, "--no-first-run",
+            "--disable-default-apps"};
+}
+
+class DesktopWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* home = std::getenv("HOME");
+        if (home != nullptr) savedHome_ = home;
+        ::setenv("HOME", "/Users/ann", 1);
+    }
+    void TearDown() override {
+        if (savedHome_)
+            ::setenv("HOME", savedHome_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+    std::string open(FakeSystem& fake, const WindowPlatform& platform = macOSWindows) {
+        return openDesktopWindow(url, platform, fake.system());
+    }
+
+  private:
+    std::optional<std::string> savedHome_;
+};
+
+TEST_F(DesktopWindowTest, MacOSTableStartsTheFirstPresentBrowserByName) {
+    struct Case {
+        std::set<std::string> present;
+        std::string started;
+    };
+    const Case cases[] = {
+        {{"/Applications/Microsoft Edge.app"}, "Microsoft Edge"},
+        {{"/Applications/Google Chrome.app", "/Applications/Chromium.app"}, "Google Chrome"},
+        {{"/Users/ann/Applications/Chromium.app"}, "Chromium"},
+        {{"/Users/ann/Applications/Microsoft Edge.app", "/Applications/Chromium.app"},
+         "Microsoft Edge"},
+    };
+    for (const auto& c : cases) {
+        FakeSystem fake{c.present};
+        EXPECT_EQ(open(fake), "");
+        ASSERT_EQ(fake.started.size(), 1u);
+        EXPECT_EQ(fake.started[0], openWith(c.started));
+    }
+}
+
+TEST_F(DesktopWindowTest, AllSixPathsInOrder) {
+    FakeSystem fake;
+    EXPECT_EQ(open(fake), "Google Chrome, Microsoft Edge, or Chromium was not found");
+    EXPECT_EQ(fake.queried, (std::vector<std::string>{
+                                "/Applications/Google Chrome.app",
+                                "/Users/ann/Applications/Google Chrome.app",
+                                "/Applications/Microsoft Edge.app",
+                                "/Users/ann/Applications/Microsoft Edge.app",
+                                "/Applications/Chromium.app",
+                                "/Users/ann/Applications/Chromium.app",
+                            }));
+    EXPECT_TRUE(fake.started.empty());
+}
+
+TEST_F(DesktopWindowTest, HomeDirectoryForms) {
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {"/", "/Applications/Google Chrome.app"},
+        {"/Users/ann/", "/Users/ann/Applications/Google Chrome.app"},
+        {"//Users/./ann", "/Users/ann/Applications/Google Chrome.app"},
+        {"", "Applications/Google Chrome.app"},
+        {std::nullopt, "Applications/Google Chrome.app"},
+        {"relative", "relative/Applications/Google Chrome.app"},
+    };
+    for (const auto& [home, second] : cases) {
+        if (home)
+            ::setenv("HOME", home->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        FakeSystem fake;
+        open(fake);
+        ASSERT_EQ(fake.queried.size(), 6u);
+        EXPECT_EQ(fake.queried[1], second) << (home ? *home : "unset");
+    }
+}
+
+TEST_F(DesktopWindowTest, FailedStartsMoveOn) {
+    // Every entry starts the same program: when it cannot start, nothing is found.
+    FakeSystem fake{{"/Applications/Google Chrome.app", "/Applications/Chromium.app"}, false};
+    EXPECT_EQ(open(fake), "Google Chrome, Microsoft Edge, or Chromium was not found");
+    EXPECT_EQ(fake.started,
+              (std::vector<Arguments>{openWith("Google Chrome"), openWith("Chromium")}));
+}
+
+TEST_F(DesktopWindowTest, LinuxTableStartsTheBrowserDirectly) {
+    FakeSystem none;
+    open(none, linuxWindows);
+    EXPECT_EQ(none.queried,
+              (std::vector<std::string>{"/usr/bin/google-chrome-stable", "/usr/bin/google-chrome",
+                                        "/usr/bin/microsoft-edge-stable", "/usr/bin/microsoft-edge",
+                                        "/usr/bin/chromium", "/usr/bin/chromium-browser",
+                                        "/snap/bin/chromium"}));
+    FakeSystem fake{{"/usr/bin/chromium", "/snap/bin/chromium"}};
+    EXPECT_EQ(open(fake, linuxWindows), "");
+    EXPECT_EQ(fake.started, (std::vector<Arguments>{{"/usr/bin/chromium", "--app=" + url,
+                                                     "--no-first-run", "--disable-default-apps"}}));
+}
+
+// Runs openWindowLater to its end and tells how long it waited before its first start.
+std::chrono::steady_clock::duration runLater(FakeSystem& fake, const WindowPlatform& platform) {
+    boost::asio::io_context ioc;
+    const auto begin = std::chrono::steady_clock::now();
+    boost::asio::co_spawn(ioc, openWindowLater(url, platform, fake.system()),
+                          boost::asio::detached);
+    ioc.run();
+    return fake.startTimes.empty() ? std::chrono::steady_clock::duration::zero()
+                                   : fake.startTimes.front() - begin;
+}
+
+TEST_F(DesktopWindowTest, NoBrowserMeansANoticeAndTheDefaultBrowserAfterThePause) {
+    FakeSystem fake;
+    EXPECT_GE(runLater(fake, macOSWindows), windowDelay);
+    EXPECT_EQ(fake.errors, (std::vector<std::string>{
+                               "Velandrix could not open a Chromium application window: Google "
+                               "Chrome, Microsoft Edge, or Chromium was not found\n"}));
+    EXPECT_EQ(fake.started, (std::vector<Arguments>{{"/usr/bin/open", url}}));
+}
+
+TEST_F(DesktopWindowTest, AStartedBrowserNeedsNoFallback) {
+    FakeSystem fake{{"/Applications/Chromium.app"}};
+    EXPECT_GE(runLater(fake, macOSWindows), windowDelay);
+    EXPECT_TRUE(fake.errors.empty());
+    EXPECT_EQ(fake.started, (std::vector<Arguments>{openWith("Chromium")}));
+}
+
+TEST_F(DesktopWindowTest, FallbackThatCannotStart) {
+    FakeSystem mac{{}, false};
+    runLater(mac, macOSWindows);
+    EXPECT_EQ(mac.errors.size(), 1u);
+    FakeSystem linux{{}, false};
+    runLater(linux, linuxWindows);
+    EXPECT_EQ(linux.started, (std::vector<Arguments>{{"/usr/bin/xdg-open", url}}));
+    ASSERT_EQ(linux.errors.size(), 2u);
+    EXPECT_EQ(linux.errors[1], "Velandrix is serving at " + url + "\n");
+}
+
+}  // namespace
+}  // namespace velandrix

@@ -1,0 +1,73 @@
+// Starting a real program: its arguments, streams and descriptors, and what
+// becomes of it after it ends.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "window/process_start.hpp"
+
+namespace velandrix {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string waitForRecord(const fs::path& file) {
+    for (int i = 0; i < 500 && !fs::exists(file); ++i) std::this_thread::sleep_for(10ms);
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Children of this process that have ended but were not reaped.
+int zombieChildren() {
+    int zombies = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        char state;
+        int parent;
+        fields >> state >> parent;
+        if (parent == ::getpid() && state == 'Z') ++zombies;
+    }
+    return zombies;
+}
+
+TEST(ProcessStartTest, StartsWithExactArgumentsNullStreamsAndNoInheritedDescriptors) {
+    const fs::path record = fs::temp_directory_path() / ("record-" + std::to_string(::getpid()));
+    ::setenv("RECORD_FILE", record.c_str(), 1);
+    // Descriptors of ours, opened close-on-exec as the launcher opens everything.
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::FILE* file = std::fopen("/proc/self/status", "re");
+
+    ASSERT_TRUE(startProcess(
+        {VELANDRIX_RECORDER, "two words", "--app=http://localhost:8765/x y", "", "$HOME;|*"}));
+    const std::string lines = waitForRecord(record);
+    EXPECT_EQ(lines, "arg " VELANDRIX_RECORDER
+                     "\narg two words\narg --app=http://localhost:8765/x y\narg \narg $HOME;|*\n"
+                     "fd 0 /dev/null\nfd 1 /dev/null\nfd 2 /dev/null\n");
+    ::close(socket);
+    std::fclose(file);
+    fs::remove(record);
+
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(zombieChildren(), 0);
+}
+
+TEST(ProcessStartTest, ProgramsThatCannotBeLoadedAreNotStarted) {
+    EXPECT_FALSE(startProcess({"/nonexistent/program"}));
+    EXPECT_FALSE(startProcess({"/dev/null"}));
+    EXPECT_FALSE(startProcess({"recorder"}));  // no search of PATH
+    EXPECT_FALSE(startProcess({}));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(zombieChildren(), 0);
+}
+
+}  // namespace
+}  // namespace velandrix
