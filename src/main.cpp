@@ -13,6 +13,7 @@
 #include "http/router.hpp"
 #include "http/server.hpp"
 #include "launcher/application_root.hpp"
+#include "launcher/discovery.hpp"
 #include "launcher/port_range.hpp"
 #include "sys/executable_path.hpp"
 #include "sys/working_directory.hpp"
@@ -49,6 +50,15 @@ bool testMode() {
 int run(const StartupFacts& start) {
     auto root = applicationRoot(start);
     if (!root.ok()) fatal(root.error);
+
+    if (const std::string found = findExisting(); !found.empty()) {
+        if (testMode()) return 0;
+        if (auto error = openDesktopWindow(found, thisPlatformWindows(), realWindowSystem());
+            !error.empty()) {
+            fatal(error);
+        }
+        return 0;
+    }
 
     auto listener = listenAvailable(basePort, portCount);
     if (!listener.ok()) fatal(listener.error);

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +48,25 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return result;
 }
 
+// In a mount namespace of its own, puts /dev/null over every program the
+// launcher could start a window with: they exist but cannot be run.
+bool hideBrowsers() {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return false;
+    }
+    for (const char* program :
+         {"/usr/bin/google-chrome-stable", "/usr/bin/google-chrome",
+          "/usr/bin/microsoft-edge-stable", "/usr/bin/microsoft-edge", "/usr/bin/chromium",
+          "/usr/bin/chromium-browser", "/snap/bin/chromium", "/usr/bin/xdg-open"}) {
+        if (::access(program, F_OK) == 0 &&
+            ::mount("/dev/null", program, nullptr, MS_BIND, nullptr) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 LauncherProcess::LauncherProcess(const LaunchOptions& options) {
@@ -59,6 +80,7 @@ LauncherProcess::LauncherProcess(const LaunchOptions& options) {
     auto envPointers = pointers(envStrings);
     pid_ = ::fork();
     if (pid_ == 0) {
+        if (options.hideBrowsers && !hideBrowsers()) ::_exit(126);
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         if (::chdir(options.workingDirectory.c_str()) != 0) ::_exit(127);

@@ -21,6 +21,8 @@ struct LaunchOptions {
     // Applied over the test's own environment; an empty optional removes the variable.
     std::map<std::string, std::optional<std::string>> environment = {
         {"VELANDRIX_TEST_NO_BROWSER", "1"}};
+    // Starts it where every browser and default-browser program it knows cannot be run.
+    bool hideBrowsers = false;
 };
 
 class LauncherProcess {

@@ -82,19 +82,21 @@ TEST(StartupTest, AllPortsTakenIsFatal) {
 }
 
 TEST(StartupTest, EmptyTestVariableCountsAsUnset) {
+    // Outside test mode the window task runs: with no browser to start, it says
+    // so after its pause, and where the service is once the fallback fails too.
     LauncherProcess launcher(
-        {.environment = {{"VELANDRIX_TEST_NO_BROWSER", ""}, {"HOME", "/nonexistent"}}});
+        {.environment = {{"VELANDRIX_TEST_NO_BROWSER", ""}}, .hideBrowsers = true});
     EXPECT_EQ(launcher.readStartUrl(1s), "");
-    // It serves all the same.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        try {
-            EXPECT_EQ(roundTrip(8765, get("/start.html")).status, 200);
-            return;
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(20ms);
-        }
+    std::string error;
+    for (int i = 0; i < 100 && error.find("serving") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(20ms);
+        error = launcher.standardError();
     }
-    FAIL() << "nothing served on 8765";
+    EXPECT_EQ(error,
+              "Velandrix could not open a Chromium application window: Google Chrome, Microsoft "
+              "Edge, or Chromium was not found\n"
+              "Velandrix is serving at http://localhost:8765/start.html\n");
+    EXPECT_EQ(roundTrip(8765, get("/start.html")).status, 200);
 }
 
 TEST(StartupTest, PortInTimeWaitIsBoundAgain) {

@@ -1,0 +1,238 @@
+// Discovery against small foreign servers and real launchers, each test in a
+// private network namespace of its own.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "launcher/discovery.hpp"
+#include "launcher_process.hpp"
+
+namespace velandrix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+void sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// A server on a port of the range that is not a launcher: it reads a request
+// and then does whatever the test says with the connection.
+class ForeignServer {
+  public:
+    using Behaviour = std::function<void(int fd)>;
+
+    ForeignServer(int port, Behaviour behaviour)
+        : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
+          behaviour_(std::move(behaviour)) {
+        const int on = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 16) != 0) {
+            throw std::runtime_error("cannot listen on " + std::to_string(port));
+        }
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ForeignServer() {
+        stop_ = true;
+        thread_.join();
+        for (int fd : held_) ::close(fd);
+        ::close(listener_);
+    }
+    int requests() const { return requests_; }
+
+    // Replies with these bytes and closes.
+    static Behaviour reply(std::string bytes) {
+        return [bytes](int fd) { sendAll(fd, bytes); };
+    }
+    static Behaviour versionReply(std::string body, int status = 200) {
+        return reply("HTTP/1.1 " + std::to_string(status) +
+                     " X\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+
+  private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                pollfd c{fd, POLLIN, 0};
+                if (::poll(&c, 1, 1000) <= 0) break;
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            ++requests_;
+            if (behaviour_) {
+                behaviour_(fd);
+                ::close(fd);
+            } else {
+                held_.push_back(fd);  // accepted and never answered
+            }
+        }
+    }
+
+    int listener_;
+    Behaviour behaviour_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::vector<int> held_;
+    std::thread thread_;
+};
+
+std::string startUrlOf(int port) {
+    return "http://localhost:" + std::to_string(port) + "/start.html";
+}
+
+TEST(DiscoveryTest, NothingRunning) {
+    const auto begin = Clock::now();
+    EXPECT_EQ(findExisting(), "");
+    EXPECT_LT(Clock::now() - begin, 200ms);
+}
+
+TEST(DiscoveryTest, VersionBodies) {
+    const std::tuple<std::string, int, bool> cases[] = {
+        {"1.0.1", 200, true},
+        {"1.0.1\n", 200, true},
+        {" \r\t1.0.1\t\r\n ", 200, true},
+        {"1.0.1" + std::string(27, ' ') + "anything after the 32nd byte", 200, true},
+        {"1.0.10", 200, false},
+        {"v1.0.1", 200, false},
+        {"1.0.1 and more", 200, false},
+        {"", 200, false},
+        {"1.0.1", 500, false},
+    };
+    for (const auto& [body, status, match] : cases) {
+        ForeignServer server(8765, ForeignServer::versionReply(body, status));
+        EXPECT_EQ(findExisting(), match ? startUrlOf(8765) : "") << body << " " << status;
+    }
+    const std::pair<std::string, bool> raw[] = {
+        {"HTTP/1.1 204 No Content\r\n\r\n", false},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n1.0.1\r\n0\r\n\r\n", true},
+        {"HTTP/1.0 200 OK\r\n\r\n1.0.1", true},
+        {"SSH-2.0-OpenSSH_9.2\r\n", false},
+        {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", false},
+    };
+    for (const auto& [bytes, match] : raw) {
+        ForeignServer server(8765, ForeignServer::reply(bytes));
+        EXPECT_EQ(findExisting(), match ? startUrlOf(8765) : "") << bytes;
+    }
+}
+
+TEST(DiscoveryTest, OnlyTheFirstReadCounts) {
+    ForeignServer server(8765, [](int fd) {
+        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n1.0");
+        std::this_thread::sleep_for(60ms);
+        sendAll(fd, ".1");
+    });
+    EXPECT_EQ(findExisting(), "");
+}
+
+TEST(DiscoveryTest, AListenerThatNeverAnswersCostsOneTimeLimit) {
+    ForeignServer silent(8765, nullptr);
+    ForeignServer launcher(8766, ForeignServer::versionReply("1.0.1"));
+    const auto begin = Clock::now();
+    EXPECT_EQ(findExisting(), startUrlOf(8766));
+    const auto took = Clock::now() - begin;
+    EXPECT_GE(took, 240ms);
+    EXPECT_LT(took, 450ms);
+}
+
+TEST(DiscoveryTest, LowestMatchingPortWinsAndHigherPortsAreNotProbed) {
+    ForeignServer wrongStatus(8765, ForeignServer::versionReply("1.0.1", 404));
+    ForeignServer notHttp(8766, ForeignServer::reply("hello\n"));
+    LauncherProcess launcher;
+    ASSERT_EQ(launcher.readStartUrl(), startUrlOf(8767));
+    ForeignServer above(8768, ForeignServer::versionReply("1.0.1"));
+    EXPECT_EQ(findExisting(), startUrlOf(8767));
+    EXPECT_EQ(above.requests(), 0);
+}
+
+TEST(DiscoveryTest, RedirectsAreFollowedButTheProbedPortIsNamed) {
+    ForeignServer redirect(8765,
+                           ForeignServer::reply("HTTP/1.1 302 Found\r\nLocation: "
+                                                "http://127.0.0.1:8766/__velandrix_version\r\n"
+                                                "Content-Length: 0\r\n\r\n"));
+    LauncherProcess launcher;
+    ASSERT_EQ(launcher.readStartUrl(), startUrlOf(8766));
+    EXPECT_EQ(findExisting(), startUrlOf(8765));
+}
+
+TEST(DiscoveryTest, RedirectLoopsAndOtherSchemesFail) {
+    {
+        ForeignServer loop(8765, ForeignServer::reply("HTTP/1.1 307 Again\r\nLocation: "
+                                                      "/__velandrix_version\r\n\r\n"));
+        EXPECT_EQ(findExisting(), "");
+        EXPECT_EQ(loop.requests(), 10);
+    }
+    ForeignServer https(
+        8765,
+        ForeignServer::reply("HTTP/1.1 301 Moved\r\nLocation: https://localhost:8765/\r\n\r\n"));
+    EXPECT_EQ(findExisting(), "");
+    // A redirect status without a location is the reply itself.
+    ForeignServer bare(
+        8766, ForeignServer::reply("HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\n1.0.1"));
+    EXPECT_EQ(findExisting(), "");
+}
+
+TEST(DiscoveryTest, IPv6FirstWithNothingThereFallsBackAtOnce) {
+    ForeignServer launcher(8765, ForeignServer::versionReply("1.0.1"));
+    const ProbeClient client([](const std::string&, const std::string& port) {
+        const auto p = static_cast<unsigned short>(std::stoi(port));
+        return Endpoints{{boost::asio::ip::make_address("::1"), p},
+                         {boost::asio::ip::make_address("127.0.0.1"), p}};
+    });
+    const auto begin = Clock::now();
+    EXPECT_EQ(findExisting(client), startUrlOf(8765));
+    EXPECT_LT(Clock::now() - begin, 200ms);
+}
+
+TEST(DiscoveryTest, AnotherVersionServesSideBySide) {
+    ForeignServer older(8765, ForeignServer::versionReply("1.0.0"));
+    LauncherProcess launcher;
+    EXPECT_EQ(launcher.readStartUrl(), startUrlOf(8766));
+}
+
+TEST(FoundInstanceTest, TestModeEndsSilently) {
+    LauncherProcess first;
+    ASSERT_EQ(first.readStartUrl(), startUrlOf(8765));
+    LauncherProcess second;
+    EXPECT_EQ(second.waitForExit(), 0);
+    EXPECT_EQ(second.standardOutput(), "");
+    EXPECT_EQ(second.standardError(), "");
+}
+
+TEST(FoundInstanceTest, NoBrowserIsFatalWithoutFallback) {
+    LauncherProcess first;
+    ASSERT_EQ(first.readStartUrl(), startUrlOf(8765));
+    LauncherProcess second(
+        {.environment = {{"VELANDRIX_TEST_NO_BROWSER", std::nullopt}}, .hideBrowsers = true});
+    EXPECT_EQ(second.waitForExit(), 1);
+    EXPECT_EQ(
+        second.standardError(),
+        "Velandrix could not start:\nGoogle Chrome, Microsoft Edge, or Chromium was not found\n");
+    EXPECT_EQ(second.standardOutput(), "");
+}
+
+}  // namespace
+}  // namespace velandrix::testing
