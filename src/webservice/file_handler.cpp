@@ -10,6 +10,7 @@
 #include "http/media_types.hpp"
 #include "sys/file_status.hpp"
 #include "sys/path.hpp"
+#include "webservice/file_path.hpp"
 
 namespace velandrix {
 
@@ -20,14 +21,9 @@ struct OpenedFile {
     struct stat status {};
 };
 
-bool isOutside(std::string_view relative) {
-    return relative == ".." || relative.starts_with("../") || relative.starts_with("/");
-}
-
 // Opens without blocking, so that a named pipe below the root cannot hold a serving thread.
 OpenedFile openForServing(const std::string& filePath) {
     OpenedFile opened;
-    if (filePath.find('\0') != std::string::npos) return opened;
     opened.fd.reset(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (opened.fd.valid() && ::fstat(opened.fd.get(), &opened.status) != 0) opened.fd.reset();
     return opened;
@@ -54,23 +50,19 @@ void serveFile(const std::string& root, const http::Request& request, http::Repl
     if (request.method != "GET" && request.method != "HEAD") {
         return http::errorReply(reply, "Method not allowed", 405);
     }
-    std::string_view requested = request.target.path;
-    if (requested.starts_with('/')) requested.remove_prefix(1);
-    const std::string cleaned = path::clean(requested.empty() ? "start.html" : requested);
-    if (cleaned == "." || cleaned == ".." || cleaned.starts_with("../")) {
+    const FilePath chosen = filePathFor(root, request.target.path);
+    if (chosen.refusal == FilePath::Refusal::forbidden) {
         return http::errorReply(reply, "Forbidden", 403);
     }
-    std::string filePath = path::join({root, cleaned});
-    if (auto relative = path::relative(root, filePath);
-        !relative.ok() || isOutside(relative.value)) {
-        return http::errorReply(reply, "Forbidden", 403);
+    if (chosen.refusal == FilePath::Refusal::notFound) {
+        return http::errorReply(reply, "404 page not found", 404);
     }
-
-    std::string logicalPath = cleaned;
+    std::string filePath = chosen.file;
+    std::string logicalPath = chosen.cleaned;
     OpenedFile opened = openForServing(filePath);
     if (isDirectory(opened, filePath)) {
         filePath = path::join({filePath, "index.html"});
-        logicalPath = path::join({cleaned, "index.html"});
+        logicalPath = path::join({chosen.cleaned, "index.html"});
         opened = openForServing(filePath);
     }
     // Only regular files are served: a device or a pipe has no length to announce.
