@@ -57,6 +57,13 @@ std::optional<Reply> replyToUnusualForm(const beast::http::request_header<>& hea
     return reply;
 }
 
+// A request whose transfer coding does not end in chunked has a body of unknown
+// length: reading on would take its body for the next request (RFC 9112, 6.1).
+bool hasUnreadableBodyLength(const Parser& parser) {
+    return parser.get().base().count(beast::http::field::transfer_encoding) > 0 &&
+           !parser.chunked();
+}
+
 Reply respond(const Handler& handler, const beast::http::request_header<>& header) {
     if (auto reply = replyToUnusualForm(header)) return std::move(*reply);
     Reply reply;
@@ -102,6 +109,7 @@ asio::awaitable<void> Connection::run() {
             co_await beast::http::async_read_header(stream_, buffer_, parser, tuple);
         stream_.expires_never();
         error_code ec = headerError;
+        if (!ec && hasUnreadableBodyLength(parser)) ec = beast::http::error::bad_transfer_encoding;
         if (!ec && !parser.is_done()) {
             auto [bodyError, bodyBytes] =
                 co_await beast::http::async_read(stream_, buffer_, parser, tuple);

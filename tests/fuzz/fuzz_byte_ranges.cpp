@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RangeDecision decision = velandrix::http::decideRanges(header, contentSize);
     std::uint64_t total = 0;
     for (const auto& range : decision.ranges) {
-        if (range.length == 0 || range.start >= contentSize || range.length > contentSize - range.start) {
+        if (range.length == 0 || range.start >= contentSize ||
+            range.length > contentSize - range.start) {
             std::abort();
         }
         total += range.length;

@@ -22,7 +22,8 @@ std::string asFile(const std::uint8_t* data, std::size_t size) {
 
 void checkNormal(const velandrix::http::MediaTypeTable& table, std::string_view extension) {
     const auto type = table.lookup(extension);
-    if (!type.empty() && velandrix::http::normaliseMediaType(type) != std::string(type)) std::abort();
+    if (!type.empty() && velandrix::http::normaliseMediaType(type) != std::string(type))
+        std::abort();
 }
 
 }  // namespace
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkNormal(globs, extension);
         checkNormal(mimeTypes, extension);
     }
-    const auto normal = velandrix::http::normaliseMediaType({reinterpret_cast<const char*>(data), size});
+    const auto normal =
+        velandrix::http::normaliseMediaType({reinterpret_cast<const char*>(data), size});
     if (normal && velandrix::http::normaliseMediaType(*normal) != normal) std::abort();
     return 0;
 }

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         velandrix::http::parseRequestTarget({reinterpret_cast<const char*>(data), size});
     if (!target.ok()) return 0;
     // The router answers non-canonical paths with a redirect before any handler.
-    if (velandrix::http::canonicalPath(target.value.escapedPath) != target.value.escapedPath) return 0;
+    if (velandrix::http::canonicalPath(target.value.escapedPath) != target.value.escapedPath)
+        return 0;
     const auto chosen = velandrix::filePathFor(root, target.value.path);
     if (chosen.refusal != velandrix::FilePath::Refusal::none) return 0;
     const bool inside = chosen.file == root || chosen.file.starts_with(root + "/");

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto type = velandrix::http::sniffMediaType(bytes);
     if (type.empty()) std::abort();
     if (size >= velandrix::http::sniffLength) {
-        if (velandrix::http::sniffMediaType(bytes.substr(0, velandrix::http::sniffLength)) != type ||
+        if (velandrix::http::sniffMediaType(bytes.substr(0, velandrix::http::sniffLength)) !=
+                type ||
             velandrix::http::sniffMediaType(bytes + "\x00\x01 trailing") != type) {
             std::abort();
         }

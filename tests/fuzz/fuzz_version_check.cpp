@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto at = text.find("1.0.1");
         if (at == std::string::npos) std::abort();
         const std::string rest = text.substr(0, at) + text.substr(at + 5);
-        if (velandrix::isLauncherVersion(rest) || rest.find_first_of("0123456789.") != std::string::npos) {
+        if (velandrix::isLauncherVersion(rest) ||
+            rest.find_first_of("0123456789.") != std::string::npos) {
             std::abort();
         }
     }

@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +82,10 @@ LauncherProcess::LauncherProcess(const LaunchOptions& options) {
     pid_ = ::fork();
     if (pid_ == 0) {
         if (options.hideBrowsers && !hideBrowsers()) ::_exit(126);
+        if (options.openFileLimit > 0) {
+            const rlimit limit{options.openFileLimit, options.openFileLimit};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+        }
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         if (::chdir(options.workingDirectory.c_str()) != 0) ::_exit(127);
@@ -182,7 +187,8 @@ std::vector<std::string> Response::names() const {
     return result;
 }
 
-Client::Client(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+Client::Client(int port, std::chrono::milliseconds patience)
+    : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -190,7 +196,8 @@ Client::Client(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         throw std::runtime_error("connect to port " + std::to_string(port) + " failed");
     }
-    timeval timeout{10, 0};
+    timeval timeout{patience.count() / 1000,
+                    static_cast<suseconds_t>(patience.count() % 1000 * 1000)};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 }
 
@@ -226,6 +233,7 @@ Response Client::read(bool head) {
     };
     buffer.commit(
         boost::asio::buffer_copy(buffer.prepare(pending_.size()), boost::asio::buffer(pending_)));
+    bool received = !pending_.empty();
     pending_.clear();
     for (;;) {
         boost::beast::error_code ec;
@@ -234,6 +242,8 @@ Response Client::read(bool head) {
         if (parser.is_done()) break;
         char chunk[65536];
         const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n == 0 && !received) throw std::runtime_error("connection closed");
+        received = true;
         if (n == 0) {
             parser.put_eof(ec);
             if (ec || !parser.is_done()) throw std::runtime_error("connection closed mid-reply");

@@ -23,6 +23,8 @@ struct LaunchOptions {
         {"VELANDRIX_TEST_NO_BROWSER", "1"}};
     // Starts it where every browser and default-browser program it knows cannot be run.
     bool hideBrowsers = false;
+    // A lower limit on open descriptors for the launcher; 0 keeps the test's own.
+    unsigned openFileLimit = 0;
 };
 
 class LauncherProcess {
@@ -76,7 +78,8 @@ std::string get(std::string_view target, std::string_view extra = "",
 // A connected socket to 127.0.0.1:port, closed by its destructor.
 class Client {
   public:
-    explicit Client(int port);
+    // `patience`: how long a read waits for the next bytes before it gives up.
+    explicit Client(int port, std::chrono::milliseconds patience = std::chrono::seconds(10));
     ~Client();
     void send(const std::string& raw);
     Response read(bool head = false);
