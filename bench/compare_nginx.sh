@@ -97,7 +97,7 @@ case_detail() {
 }
 
 whole_list() {
-    awk '{ printf "%s%.0f", NR > 1 ? ", " : "", $1 }'
+    awk '{ printf "%s%.0f", (NR > 1 ? ", " : ""), $1 }'
 }
 
 rounds_table() {
@@ -130,7 +130,7 @@ write_results() { # bounded memory line
         echo
         echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(uname -m), $(nproc) CPUs" \
             "($(awk -F ': ' '/model name/ { print $2; exit }' /proc/cpuinfo)); $(nginx -v 2>&1 | sed 's/.*: //')," \
-            "$(wrk -v 2>&1 | head -n 1 | cut -d ' ' -f 1-2)."
+            "$(wrk -v 2>&1 | head -n 1 | cut -d ' ' -f 1-2); load average before the run $load_before."
         echo
         echo "The launcher serves with max(2, nproc) = $threads threads; nginx runs $threads worker processes" \
             "with sendfile, no open-file cache, no access log, no ETag and \`Cache-Control: no-store\`." \
@@ -172,6 +172,8 @@ EOF
 }
 
 outside() {
+    # Other work on the machine shows in the results; the load before the run says how much.
+    load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
     install_tools
     build_launcher
     [ -x "$launcher" ] || fail "no launcher at $launcher"

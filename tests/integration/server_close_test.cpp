@@ -1,7 +1,9 @@
-// Closing the server while it is busy, and concurrent pings, in one process so
+// The watchdog closing the server while it is busy, and concurrent pings, in one process so
 // that the sanitizers see both sides.
 #include <gtest/gtest.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <future>
 #include <thread>
 
@@ -11,6 +13,7 @@
 #include "launcher_process.hpp"
 #include "webservice/control_endpoints.hpp"
 #include "webservice/file_handler.hpp"
+#include "webservice/idle_watchdog.hpp"
 
 namespace velandrix::testing {
 namespace {
@@ -38,10 +41,15 @@ class InProcessServer {
         server_.close();
         served_.wait();
     }
-    // Closes the server and tells how long serving took to return.
-    std::chrono::steady_clock::duration close() {
+    // Lets the idle watchdog close the server, on a period of milliseconds after a
+    // ping long ago, and tells how long serving took to return.
+    std::chrono::steady_clock::duration closeByWatchdog() {
         const auto start = std::chrono::steady_clock::now();
-        server_.close();
+        liveness.recordPing(start - 1h);
+        boost::asio::co_spawn(server_.executor(),
+                              watchIdle(liveness, [this] { server_.close(); },
+                                        {std::chrono::steady_clock::now, 5ms, 120s}),
+                              boost::asio::detached);
         EXPECT_EQ(served_.get(), "");
         return std::chrono::steady_clock::now() - start;
     }
@@ -77,7 +85,7 @@ TEST(ServerCloseTest, ClosingCutsOffEveryConnectionAtOnce) {
     slow.send("GET /start.html HTTP/1.1\r\n");
     std::this_thread::sleep_for(200ms);
 
-    EXPECT_LT(server.close(), 1s);
+    EXPECT_LT(server.closeByWatchdog(), 1s);
     EXPECT_TRUE(idle->closedWithoutReply(1s));
     EXPECT_TRUE(slow.closedWithoutReply(1s));
 }

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Slow-client attacks against the launcher with Debian's slowhttptest: slow
+# headers (slowloris), a slow body and a range attack, 20 s each, and whether a
+# normal request was still answered at the end of each.
+# Usage: bench/slow_clients.sh [path to the built launcher]
+set -eu
+script=$(readlink -f "$0")
+cd "$(dirname "$script")/.."
+launcher=${1:-build/release/Velandrix.app/Contents/MacOS/Velandrix}
+for tool in slowhttptest curl; do
+    command -v $tool >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $tool; }
+done
+[ -x "$launcher" ] || { cmake --preset release >/dev/null && cmake --build --preset release >/dev/null; }
+
+if [ "${IN_PRIVATE_NETWORK:-}" != 1 ]; then
+    IN_PRIVATE_NETWORK=1 exec tests/in_private_network.sh "$script" "$launcher"
+fi
+
+root=$(mktemp -d)
+trap 'kill $pid 2>/dev/null; rm -rf "$root"' EXIT
+echo '<!DOCTYPE html><title>bench</title>' > "$root/start.html"
+head -c $((4 * 1024 * 1024)) /dev/urandom > "$root/video.bin"
+VELANDRIX_TEST_NO_BROWSER=1 "$launcher" "$root" > "$root/url" &
+pid=$!
+while ! grep -q http "$root/url" 2>/dev/null; do sleep 0.05; done
+base=$(sed 's|/start.html||' "$root/url")
+
+attack() {
+    name=$1
+    shift
+    slowhttptest "$@" -c 400 -r 100 -l 20 -i 5 -x 24 -p 3 -o "$root/$name" >"$root/$name.log" 2>&1 || true
+    status=$(curl -s -o /dev/null -w '%{http_code} in %{time_total} s' --max-time 5 "$base/start.html" || echo "no answer")
+    available=$(grep -a -o 'service available: *[A-Z]*' "$root/$name.log" | tail -1)
+    echo "$name: slowhttptest says \"$available\"; a normal request afterwards: $status"
+}
+
+attack slow-headers -H -u "$base/start.html"
+attack slow-body -B -u "$base/start.html" -s 8192
+attack range-attack -R -u "$base/video.bin" -a 10 -b 3000
+echo "launcher still running: $(kill -0 $pid 2>/dev/null && echo yes || echo no); peak RSS $(awk '/VmHWM/ {print $2}' /proc/$pid/status) KiB"
