@@ -7,7 +7,11 @@ const STORAGE_KEY = "velandrix.notes";
 
 const statusLine = document.getElementById("status");
 const list = document.getElementById("notes");
+const emptyHint = document.getElementById("empty");
 const input = document.getElementById("text");
+const chime = document.getElementById("chime");
+const chimeOn = document.getElementById("chime-on");
+const mediaStatus = document.getElementById("media-status");
 
 function loadNotes() {
   try {
@@ -36,6 +40,7 @@ function render(notes) {
     item.append(remove);
     return item;
   }));
+  emptyHint.hidden = notes.length > 0;
 }
 
 function showStatus(kind, text) {
@@ -53,6 +58,41 @@ async function ping() {
   }
 }
 
+async function showVersion() {
+  try {
+    const reply = await fetch("/__velandrix_version", { cache: "no-store" });
+    if (reply.ok) {
+      document.getElementById("version").textContent =
+        "Served by the Velandrix launcher " + (await reply.text()).trim();
+    }
+  } catch {
+    // The version line is a courtesy; the status line already reports a lost launcher.
+  }
+}
+
+// Chromium keeps a media file that came without range support seekable only at
+// its start, so a seekable end past zero shows the launcher honoured a Range request.
+function describeChime() {
+  const seekableEnd = chime.seekable.length > 0 ? chime.seekable.end(0) : 0;
+  const length = chime.duration.toFixed(2) + " s";
+  mediaStatus.textContent = seekableEnd > 0
+    ? "Chime loaded (" + length + ", seekable)"
+    : "Chime loaded (" + length + ") but not seekable: the server ignored the range request";
+}
+
+function playChime() {
+  chime.currentTime = 0;
+  // A browser may refuse to play without a user gesture; a silent note is still saved.
+  chime.play().catch(() => {});
+}
+
+document.getElementById("chime-test").addEventListener("click", playChime);
+chime.addEventListener("loadedmetadata", describeChime);
+chime.addEventListener("error", () => {
+  mediaStatus.textContent = "The chime could not be loaded";
+});
+if (chime.readyState >= HTMLMediaElement.HAVE_METADATA) describeChime();
+
 const notes = loadNotes();
 render(notes);
 document.getElementById("add").addEventListener("submit", (event) => {
@@ -62,8 +102,10 @@ document.getElementById("add").addEventListener("submit", (event) => {
   notes.push(text);
   saveNotes(notes);
   render(notes);
+  if (chimeOn.checked) playChime();
   input.value = "";
 });
 
+showVersion();
 ping();
 setInterval(ping, PING_PERIOD_MS);

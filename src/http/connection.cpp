@@ -24,9 +24,9 @@ namespace {
 
 constexpr std::uint32_t maxHeaderBytes = 64 * 1024;
 constexpr std::uint64_t maxBodyBytes = 1024 * 1024;
+// What one read between requests asks for: a browser's request header fits.
+constexpr std::size_t firstReadSize = 16 * 1024;
 constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
-
-using Parser = beast::http::request_parser<DiscardBody>;
 
 // The reply to a request that could not be read, or nothing when the client
 // simply went away or ran out of time.
@@ -59,7 +59,7 @@ std::optional<Reply> replyToUnusualForm(const beast::http::request_header<>& hea
 
 // A request whose transfer coding does not end in chunked has a body of unknown
 // length: reading on would take its body for the next request (RFC 9112, 6.1).
-bool hasUnreadableBodyLength(const Parser& parser) {
+bool hasUnreadableBodyLength(const RequestParser& parser) {
     return parser.get().base().count(beast::http::field::transfer_encoding) > 0 &&
            !parser.chunked();
 }
@@ -90,25 +90,32 @@ void Connection::close() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->stream_.close(); });
 }
 
-// Between requests a connection may idle for as long as the client likes.
-asio::awaitable<bool> Connection::waitForNextRequest() {
-    if (buffer_.size() > 0) co_return true;
-    auto [ec] = co_await stream_.socket().async_wait(asio::socket_base::wait_read, tuple);
-    co_return !ec;
+// Between requests a connection may idle for as long as the client likes: the
+// limit starts with the first byte, and a header that came whole in that first
+// read needs no timer at all.
+asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool first) {
+    if (!first) {
+        if (buffer_.size() == 0) {
+            auto [ec, n] = co_await stream_.async_read_some(buffer_.prepare(firstReadSize), tuple);
+            if (ec) co_return ec;
+            buffer_.commit(n);
+        }
+        error_code ec;
+        buffer_.consume(parser.put(buffer_.data(), ec));
+        if (ec != beast::http::error::need_more) co_return ec;
+    }
+    stream_.expires_after(readHeaderLimit_);
+    auto [ec, n] = co_await beast::http::async_read_header(stream_, buffer_, parser, tuple);
+    stream_.expires_never();
+    co_return ec;
 }
 
 asio::awaitable<void> Connection::run() {
     for (bool first = true;; first = false) {
-        if (!first && !co_await waitForNextRequest()) co_return;
-        Parser parser;
+        RequestParser parser;
         parser.header_limit(maxHeaderBytes);
         parser.body_limit(maxBodyBytes);
-
-        stream_.expires_after(readHeaderLimit_);
-        auto [headerError, headerBytes] =
-            co_await beast::http::async_read_header(stream_, buffer_, parser, tuple);
-        stream_.expires_never();
-        error_code ec = headerError;
+        error_code ec = co_await readHeader(parser, first);
         if (!ec && hasUnreadableBodyLength(parser)) ec = beast::http::error::bad_transfer_encoding;
         if (!ec && !parser.is_done()) {
             auto [bodyError, bodyBytes] =
@@ -130,10 +137,8 @@ asio::awaitable<void> Connection::run() {
         const bool headOnly = header.method() == beast::http::verb::head;
         ec = co_await writeReply(stream_.socket(), reply, headOnly, keepAlive,
                                  header.version() == 10);
-        if (ec || !keepAlive) break;
+        if (ec || !keepAlive) co_return;
     }
-    error_code ignored;
-    stream_.socket().shutdown(asio::socket_base::shutdown_send, ignored);
 }
 
 }  // namespace velandrix::http

@@ -8,9 +8,14 @@
 #include <chrono>
 #include <memory>
 
+#include <boost/beast/http/parser.hpp>
+
+#include "http/discard_body.hpp"
 #include "http/handler.hpp"
 
 namespace velandrix::http {
+
+using RequestParser = boost::beast::http::request_parser<DiscardBody>;
 
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
@@ -26,7 +31,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     boost::asio::any_io_executor executor() { return stream_.get_executor(); }
 
   private:
-    boost::asio::awaitable<bool> waitForNextRequest();
+    // Reads a request header into the parser under the read-header limit.
+    boost::asio::awaitable<boost::system::error_code> readHeader(RequestParser& parser, bool first);
 
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;

@@ -19,17 +19,25 @@ namespace velandrix::http {
 
 namespace {
 
-// 30 random bytes in lower-case hexadecimal, from the system's strong source
-// (arc4random on macOS and in glibc since 2.36).
+// 30 random bytes in lower-case hexadecimal from the system's strong source
+// (arc4random on macOS and in glibc since 2.36), drawn a few boundaries at a
+// time so that a reply seldom costs a system call; no bytes are ever reused.
 std::string freshBoundary() {
-    unsigned char bytes[30];
-    ::arc4random_buf(bytes, sizeof bytes);
+    constexpr std::size_t boundaryBytes = 30;
+    thread_local unsigned char pool[boundaryBytes * 32];
+    thread_local std::size_t used = sizeof pool;
+    if (used == sizeof pool) {
+        ::arc4random_buf(pool, sizeof pool);
+        used = 0;
+    }
     constexpr char digits[] = "0123456789abcdef";
     std::string boundary;
-    for (unsigned char b : bytes) {
-        boundary.push_back(digits[b >> 4]);
-        boundary.push_back(digits[b & 0x0F]);
+    boundary.reserve(2 * boundaryBytes);
+    for (std::size_t i = used; i < used + boundaryBytes; ++i) {
+        boundary.push_back(digits[pool[i] >> 4]);
+        boundary.push_back(digits[pool[i] & 0x0F]);
     }
+    used += boundaryBytes;
     return boundary;
 }
 

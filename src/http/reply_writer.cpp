@@ -146,7 +146,9 @@ void completeReply(Reply& reply) {
 }
 
 std::string formatHead(const Reply& reply, bool keepAlive, bool http10) {
-    std::string head = "HTTP/1.1 ";
+    std::string head;
+    head.reserve(512);
+    head += "HTTP/1.1 ";
     head += std::to_string(reply.status);
     head += ' ';
     const auto reason =

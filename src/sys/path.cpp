@@ -19,9 +19,24 @@ void dropLastElement(std::string& out, std::size_t floor) {
     out.resize(w);
 }
 
+// True when cleaning would change nothing: no empty, "." or ".." element and no
+// trailing "/". Most paths are already clean, and this costs one pass.
+bool isClean(std::string_view p) {
+    if (p.empty() || (p.size() > 1 && p.back() == '/')) return false;
+    std::size_t start = p[0] == '/' ? 1 : 0;
+    while (start <= p.size()) {
+        const std::size_t end = std::min(p.find('/', start), p.size());
+        const auto element = p.substr(start, end - start);
+        if ((element.empty() && p != "/") || element == "." || element == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string clean(std::string_view p) {
+    if (isClean(p)) return std::string(p);
     if (p.empty()) return ".";
     const bool rooted = p[0] == '/';
     std::string out;
