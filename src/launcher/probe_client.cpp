@@ -1,7 +1,7 @@
 // The probe client. Each request runs on an io_context of its own that is
 // dropped when the request ends or its time is up, taking with it whatever
-// connection attempt is still pending; the name lookup runs on a thread of its
-// own, so that a lookup that hangs is left behind rather than waited for.
+// connection attempt is still pending; name lookups run on a worker thread, so
+// that a lookup that hangs is left behind rather than waited for.
 #include "launcher/probe_client.hpp"
 
 #include <netdb.h>
@@ -42,26 +42,6 @@ struct Exchange {
     std::string location;
     std::string firstRead;
 };
-
-// Runs the resolver on a thread of its own and waits for it until the deadline.
-std::optional<Endpoints> lookUpWithin(const Resolver& resolver, const std::string& host,
-                                      const std::string& port, Clock::time_point deadline) {
-    struct Lookup {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::optional<Endpoints> endpoints;
-    };
-    auto lookup = std::make_shared<Lookup>();
-    std::thread([lookup, resolver, host, port] {
-        Endpoints endpoints = resolver(host, port);
-        std::lock_guard lock(lookup->mutex);
-        lookup->endpoints = std::move(endpoints);
-        lookup->done.notify_all();
-    }).detach();
-    std::unique_lock lock(lookup->mutex);
-    lookup->done.wait_until(lock, deadline, [&] { return lookup->endpoints.has_value(); });
-    return lookup->endpoints;
-}
 
 // Connection attempts over both address families: the family of the first
 // address first, the other once fallbackDelay has passed or the first has failed.
@@ -188,6 +168,68 @@ Endpoints systemResolve(const std::string& host, const std::string& port) {
     return endpoints;
 }
 
+// One thread that looks names up in turn; the state it shares with the client
+// outlives either side.
+struct LookupWorker::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<std::pair<std::string, std::string>> request;  // host and port
+    std::optional<Endpoints> result;
+    bool busy = false;
+    bool leaving = false;
+};
+
+LookupWorker::~LookupWorker() {
+    leave();
+}
+
+void LookupWorker::leave() {
+    if (!shared_) return;
+    std::lock_guard lock(shared_->mutex);
+    shared_->leaving = true;
+    shared_->changed.notify_all();
+}
+
+bool LookupWorker::idle() const {
+    if (!shared_) return false;
+    std::lock_guard lock(shared_->mutex);
+    return !shared_->busy;
+}
+
+void LookupWorker::start(Resolver resolver) {
+    shared_ = std::make_shared<Shared>();
+    std::thread([shared = shared_, resolver = std::move(resolver)] {
+        std::unique_lock lock(shared->mutex);
+        for (;;) {
+            shared->changed.wait(lock, [&] { return shared->leaving || shared->request; });
+            if (shared->leaving) return;
+            const auto [host, port] = *std::exchange(shared->request, std::nullopt);
+            lock.unlock();
+            Endpoints endpoints = resolver(host, port);
+            lock.lock();
+            shared->result = std::move(endpoints);
+            shared->busy = false;
+            shared->changed.notify_all();
+        }
+    }).detach();
+}
+
+std::optional<Endpoints> LookupWorker::lookUp(const Resolver& resolver, const std::string& host,
+                                              const std::string& port, Clock::time_point deadline) {
+    // A worker still stuck in an earlier lookup is left to it, and a new one takes over.
+    if (!idle()) {
+        leave();
+        start(resolver);
+    }
+    std::unique_lock lock(shared_->mutex);
+    shared_->result.reset();
+    shared_->request.emplace(host, port);
+    shared_->busy = true;
+    shared_->changed.notify_all();
+    shared_->changed.wait_until(lock, deadline, [&] { return shared_->result.has_value(); });
+    return std::exchange(shared_->result, std::nullopt);
+}
+
 ProbeClient::ProbeClient(Resolver resolver) : resolver_(std::move(resolver)) {}
 
 std::optional<ProbeReply> ProbeClient::get(const std::string& url) const {
@@ -196,7 +238,7 @@ std::optional<ProbeReply> ProbeClient::get(const std::string& url) const {
     for (int request = 1; request <= maxProbeRequests; ++request) {
         const auto parsed = parseProbeUrl(current);
         if (!parsed) return std::nullopt;
-        const auto endpoints = lookUpWithin(resolver_, parsed->host, parsed->port, deadline);
+        const auto endpoints = lookups_.lookUp(resolver_, parsed->host, parsed->port, deadline);
         if (!endpoints || endpoints->empty()) return std::nullopt;
         auto exchange = exchangeWithin(*endpoints, *parsed, deadline);
         if (!exchange) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,27 @@ struct ProbeReply {
     std::string firstRead;
 };
 
+// Runs name lookups on a thread that is reused from one lookup to the next, and
+// waits for each only until its deadline.
+class LookupWorker {
+  public:
+    LookupWorker() = default;
+    ~LookupWorker();
+    LookupWorker(const LookupWorker&) = delete;
+    LookupWorker& operator=(const LookupWorker&) = delete;
+
+    std::optional<Endpoints> lookUp(const Resolver& resolver, const std::string& host,
+                                    const std::string& port,
+                                    std::chrono::steady_clock::time_point deadline);
+
+  private:
+    struct Shared;
+    void start(Resolver resolver);
+    void leave();
+    bool idle() const;
+    std::shared_ptr<Shared> shared_;
+};
+
 class ProbeClient {
   public:
     explicit ProbeClient(Resolver resolver = systemResolve);
@@ -39,6 +61,7 @@ class ProbeClient {
 
   private:
     Resolver resolver_;
+    mutable LookupWorker lookups_;
 };
 
 }  // namespace velandrix
