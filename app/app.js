@@ -70,14 +70,15 @@ async function showVersion() {
   }
 }
 
-// Chromium keeps a media file that came without range support seekable only at
-// its start, so a seekable end past zero shows the launcher honoured a Range request.
+// Chromium treats a media file from a server that takes no range requests (no 206
+// to its "Range: bytes=0-", no "Accept-Ranges: bytes") as a stream seekable only at
+// its start, so a seekable end past zero shows the launcher's ranges at work.
 function describeChime() {
   const seekableEnd = chime.seekable.length > 0 ? chime.seekable.end(0) : 0;
   const length = chime.duration.toFixed(2) + " s";
   mediaStatus.textContent = seekableEnd > 0
     ? "Chime loaded (" + length + ", seekable)"
-    : "Chime loaded (" + length + ") but not seekable: the server ignored the range request";
+    : "Chime loaded (" + length + ") but not seekable: the server takes no range requests";
 }
 
 function playChime() {

@@ -3,6 +3,8 @@
 // request bodies and replies have no time limit.
 #include "http/connection.hpp"
 
+#include <sys/socket.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -23,9 +25,11 @@ using boost::system::error_code;
 namespace {
 
 constexpr std::uint32_t maxHeaderBytes = 64 * 1024;
-constexpr std::uint64_t maxBodyBytes = 1024 * 1024;
 // What one read between requests asks for: a browser's request header fits.
 constexpr std::size_t firstReadSize = 16 * 1024;
+// The most a connection buffers: a chunk-size line or trailer that never ends
+// fails here instead of growing without bound.
+constexpr std::size_t maxBufferedBytes = maxHeaderBytes + firstReadSize;
 constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
 
 // The reply to a request that could not be read, or nothing when the client
@@ -38,8 +42,6 @@ std::optional<Reply> replyToUnreadable(const error_code& ec) {
     Reply reply;
     if (ec == beast::http::error::header_limit) {
         errorReply(reply, "Request Header Fields Too Large", 431);
-    } else if (ec == beast::http::error::body_limit) {
-        errorReply(reply, "Request Entity Too Large", 413);
     } else {
         errorReply(reply, "Bad Request", 400);
     }
@@ -84,22 +86,34 @@ Reply respond(const Handler& handler, const beast::http::request_header<>& heade
 
 Connection::Connection(asio::ip::tcp::socket socket, const Handler& handler,
                        std::chrono::steady_clock::duration readHeaderLimit)
-    : stream_(std::move(socket)), handler_(handler), readHeaderLimit_(readHeaderLimit) {}
+    : stream_(std::move(socket)),
+      buffer_(maxBufferedBytes),
+      handler_(handler),
+      readHeaderLimit_(readHeaderLimit) {}
 
 void Connection::close() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->stream_.close(); });
 }
 
-// Between requests a connection may idle for as long as the client likes: the
-// limit starts with the first byte, and a header that came whole in that first
-// read needs no timer at all.
+// The limit runs from the first byte of a request, and for the first request of
+// a connection from its acceptance; a header that came whole in the first read
+// needs no timer at all. Between requests a connection may idle indefinitely.
 asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool first) {
-    if (!first) {
-        if (buffer_.size() == 0) {
+    if (buffer_.size() == 0) {
+        if (first) {
+            // A new client has usually sent its request by the time it is accepted;
+            // this read never waits for it.
+            const auto space = buffer_.prepare(firstReadSize);
+            const ssize_t n =
+                ::recv(stream_.socket().native_handle(), space.data(), space.size(), MSG_DONTWAIT);
+            buffer_.commit(n > 0 ? static_cast<std::size_t>(n) : 0);
+        } else {
             auto [ec, n] = co_await stream_.async_read_some(buffer_.prepare(firstReadSize), tuple);
             if (ec) co_return ec;
             buffer_.commit(n);
         }
+    }
+    if (buffer_.size() > 0) {
         error_code ec;
         buffer_.consume(parser.put(buffer_.data(), ec));
         if (ec != beast::http::error::need_more) co_return ec;
@@ -114,7 +128,8 @@ asio::awaitable<void> Connection::run() {
     for (bool first = true;; first = false) {
         RequestParser parser;
         parser.header_limit(maxHeaderBytes);
-        parser.body_limit(maxBodyBytes);
+        // Bodies are counted and dropped, never kept: their length needs no limit.
+        parser.body_limit(boost::none);
         error_code ec = co_await readHeader(parser, first);
         if (!ec && hasUnreadableBodyLength(parser)) ec = beast::http::error::bad_transfer_encoding;
         if (!ec && !parser.is_done()) {

@@ -108,7 +108,7 @@ void serveBytes(const Request& request, Reply& reply, std::string_view name,
     }
 
     std::string_view rangeHeader = request.header("Range");
-    if (!rangeHeader.empty() && !ifRangeHolds(request, modified.tv_sec)) rangeHeader = {};
+    if (!rangeHeader.empty() && !ifRangeHolds(request, lastModified)) rangeHeader = {};
 
     setMediaType(reply, name, content.file.get());
 

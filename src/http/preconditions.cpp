@@ -48,11 +48,11 @@ Precondition evaluatePreconditions(const Request& request, std::optional<Seconds
     return Precondition::proceed;
 }
 
-bool ifRangeHolds(const Request& request, Seconds modified) {
+bool ifRangeHolds(const Request& request, std::optional<Seconds> lastModified) {
     const auto ifRange = request.header("If-Range");
     if (ifRange.empty() || !isGetOrHead(request)) return true;
     const auto date = parseHttpDate(ifRange);
-    return date && *date == modified;
+    return date && lastModified && *date == *lastModified;
 }
 
 }  // namespace velandrix::http

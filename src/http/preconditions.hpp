@@ -14,7 +14,8 @@ enum class Precondition { proceed, notModified, failed };
 // the order of RFC 9110 section 13.2.2. `lastModified` is empty when unknown.
 Precondition evaluatePreconditions(const Request& request, std::optional<Seconds> lastModified);
 
-// Whether "If-Range" lets "Range" stand; true when there is no "If-Range".
-bool ifRangeHolds(const Request& request, Seconds modified);
+// Whether "If-Range" lets "Range" stand; true when there is no "If-Range". A date
+// holds only when it is the modification time, which must be known.
+bool ifRangeHolds(const Request& request, std::optional<Seconds> lastModified);
 
 }  // namespace velandrix::http

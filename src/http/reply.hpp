@@ -24,7 +24,8 @@ struct Body {
     std::vector<std::variant<std::string, FileSpan>> pieces;
 
     std::uint64_t size() const;
-    // The body's first bytes, at most `limit` of them: what sniffing looks at.
+    // The leading text pieces, at most `limit` bytes: what sniffing looks at. Bodies
+    // sent from a file always carry their type, so they are never sniffed here.
     std::string textPrefix(std::size_t limit) const;
 };
 

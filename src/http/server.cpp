@@ -75,8 +75,11 @@ Server::Server(Handler handler, std::chrono::steady_clock::duration readHeaderLi
       readHeaderLimit_(readHeaderLimit) {}
 
 std::string Server::serve(UniqueFd listener) {
-    acceptor_.assign(asio::ip::tcp::v4(), listener.release());
-    acceptor_.native_non_blocking(true);
+    boost::system::error_code ec;
+    acceptor_.assign(asio::ip::tcp::v4(), listener.get(), ec);
+    if (!ec) acceptor_.native_non_blocking(true, ec);
+    if (ec) return ec.message();
+    listener.release();
     asio::co_spawn(acceptor_.get_executor(), acceptLoop(), asio::detached);
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < servingThreads(); ++i) threads.emplace_back([this] { ioc_.run(); });
@@ -99,7 +102,10 @@ asio::awaitable<void> Server::acceptLoop() {
     while (!closed_) {
         auto [waitError] = co_await acceptor_.async_wait(asio::socket_base::wait_read,
                                                          asio::as_tuple(asio::use_awaitable));
-        if (waitError) break;
+        if (waitError) {
+            if (!closed_) error_ = waitError.message();
+            break;
+        }
         const int fd = acceptCloseOnExec(acceptor_.native_handle());
         if (fd < 0 && isSpurious(errno)) continue;
         if (fd < 0 && isTemporary(errno)) {

@@ -31,7 +31,6 @@ class Server {
 
   private:
     boost::asio::awaitable<void> acceptLoop();
-    void finishServing();
 
     boost::asio::io_context ioc_;
     boost::asio::ip::tcp::acceptor acceptor_;

@@ -6,6 +6,7 @@
 
 #include <netdb.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -73,7 +74,12 @@ class ConnectRace {
             const int fd = ::socket(endpoint.protocol().family(),
                                     SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
             if (fd < 0) continue;
-            socket.assign(endpoint.protocol(), fd);
+            boost::system::error_code assignError;
+            socket.assign(endpoint.protocol(), fd, assignError);
+            if (assignError) {
+                ::close(fd);
+                continue;
+            }
             auto [error] = co_await socket.async_connect(endpoint, tuple);
             if (!error) {
                 if (!finished_) {

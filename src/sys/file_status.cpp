@@ -13,11 +13,7 @@ Result<FileStatus> fileStatus(const std::string& path) {
     if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) {
         return failure<FileStatus>(path + ": " + std::strerror(errno ? errno : EINVAL));
     }
-#ifdef __APPLE__
-    return success(FileStatus{S_ISDIR(st.st_mode), st.st_mtimespec});
-#else
-    return success(FileStatus{S_ISDIR(st.st_mode), st.st_mtim});
-#endif
+    return success(FileStatus{S_ISDIR(st.st_mode)});
 }
 
 }  // namespace velandrix

@@ -1,7 +1,6 @@
 // The status of a path, following symbolic links.
 #pragma once
 
-#include <ctime>
 #include <string>
 
 #include "sys/result.hpp"
@@ -10,7 +9,6 @@ namespace velandrix {
 
 struct FileStatus {
     bool isDirectory = false;
-    timespec modified{};
 };
 
 // Fails when the path, or the target of a link on it, is missing or cannot be examined.

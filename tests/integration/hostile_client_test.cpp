@@ -101,6 +101,22 @@ TEST_F(HostileClientTest, NothingOutsideTheRootIsEverServed) {
     EXPECT_EQ(served, 0);
 }
 
+TEST_F(HostileClientTest, EndlessChunkFramingIsCutOff) {
+    LauncherProcess launcher(options());
+    Client client(launcher.port(), 5s);
+    client.send("POST /start.html HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5;");
+    // A chunk extension that never ends: the launcher answers 400 and stops reading.
+    int status = 0;
+    try {
+        for (int i = 0; i < 64; ++i) client.send(std::string(16 * 1024, 'x'));
+        status = client.read().status;
+    } catch (const std::exception&) {
+        status = -1;  // closed before all of it was sent
+    }
+    EXPECT_TRUE(status == 400 || status == -1) << status;
+    EXPECT_EQ(roundTrip(launcher.port(), get("/start.html")).body, "start");
+}
+
 TEST_F(HostileClientTest, SmuggledRequestsAreNeverServed) {
     const std::string inner = "GET /inner.txt HTTP/1.1\r\nHost: x\r\n\r\n";
     const std::string chunked = "2c\r\n" + inner.substr(0, 44) + "\r\n0\r\n\r\n";

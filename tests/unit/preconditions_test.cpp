@@ -51,6 +51,9 @@ TEST(PreconditionsTest, IfRange) {
     auto holds = [](std::string_view value, std::string_view method = "GET") {
         return ifRangeHolds(Request{method, {}, {{"If-Range", value}}}, modified);
     };
+    // Without a known modification time no date can match.
+    EXPECT_FALSE(ifRangeHolds(Request{"GET", {}, {{"If-Range", "Thu, 01 Jan 1970 00:00:00 GMT"}}},
+                              std::nullopt));
     EXPECT_TRUE(holds(""));
     EXPECT_TRUE(holds(at));
     EXPECT_FALSE(holds(before));
