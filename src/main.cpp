@@ -47,44 +47,54 @@ bool testMode() {
     return value != nullptr && value[0] != '\0';
 }
 
-int run(const StartupFacts& start) {
-    auto root = applicationRoot(start);
-    if (!root.ok()) fatal(root.error);
-
-    if (const std::string found = findExisting(); !found.empty()) {
-        if (testMode()) return 0;
-        if (auto error = openDesktopWindow(found, thisPlatformWindows(), realWindowSystem());
-            !error.empty()) {
-            fatal(error);
-        }
-        return 0;
+// A launcher of this version already serves: open a window on it instead.
+int handOver(const std::string& found) {
+    if (testMode()) return 0;
+    if (auto error = openDesktopWindow(found, thisPlatformWindows(), realWindowSystem());
+        !error.empty()) {
+        fatal(error);
     }
+    return 0;
+}
 
-    auto listener = listenAvailable(basePort, portCount);
-    if (!listener.ok()) fatal(listener.error);
-    const std::string url = startUrl(listener.value.port);
-
-    LivenessRecord liveness;
-    http::Router router;
+// The control routes, and every other path to the files below the root.
+void addRoutes(http::Router& router, LivenessRecord& liveness, const std::string& root) {
     router.handle(std::string(versionPath),
                   [](const http::Request&, http::Reply& reply) { serveVersion(reply); });
     router.handle(std::string(pingPath), [&liveness](const http::Request&, http::Reply& reply) {
         servePing(liveness, std::chrono::steady_clock::now(), reply);
     });
-    router.handleOthers([root = root.value](const http::Request& request, http::Reply& reply) {
+    router.handleOthers([root](const http::Request& request, http::Reply& reply) {
         serveFile(root, request, reply);
     });
+}
+
+// Test mode prints the start URL; otherwise the window opens after its pause.
+void announce(http::Server& server, const std::string& url) {
+    if (testMode()) {
+        writeAll(STDOUT_FILENO, url + "\n");
+        return;
+    }
+    boost::asio::co_spawn(server.executor(),
+                          openWindowLater(url, thisPlatformWindows(), realWindowSystem()),
+                          boost::asio::detached);
+}
+
+int run(const StartupFacts& start) {
+    auto root = applicationRoot(start);
+    if (!root.ok()) fatal(root.error);
+    if (const std::string found = findExisting(); !found.empty()) return handOver(found);
+
+    auto listener = listenAvailable(basePort, portCount);
+    if (!listener.ok()) fatal(listener.error);
+
+    LivenessRecord liveness;
+    http::Router router;
+    addRoutes(router, liveness, root.value);
     http::Server server([&router](const http::Request& request,
                                   http::Reply& reply) { router.serve(request, reply); },
                         readHeaderLimit);
-
-    if (testMode()) {
-        writeAll(STDOUT_FILENO, url + "\n");
-    } else {
-        boost::asio::co_spawn(server.executor(),
-                              openWindowLater(url, thisPlatformWindows(), realWindowSystem()),
-                              boost::asio::detached);
-    }
+    announce(server, startUrl(listener.value.port));
     boost::asio::co_spawn(server.executor(),
                           watchIdle(
                               liveness, [&server] { server.close(); }, WatchdogSettings{}),

@@ -4,27 +4,17 @@
 // that a lookup that hangs is left behind rather than waited for.
 #include "launcher/probe_client.hpp"
 
-#include <netdb.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
-#include <condition_variable>
-#include <cstring>
-#include <memory>
-#include <mutex>
-#include <thread>
 
+#include "launcher/connect_race.hpp"
 #include "launcher/probe_url.hpp"
 
 namespace velandrix {
@@ -42,68 +32,6 @@ struct Exchange {
     unsigned status = 0;
     std::string location;
     std::string firstRead;
-};
-
-// Connection attempts over both address families: the family of the first
-// address first, the other once fallbackDelay has passed or the first has failed.
-class ConnectRace {
-  public:
-    explicit ConnectRace(asio::io_context& ioc) : ioc_(ioc), decided_(ioc), fallback_(ioc) {}
-
-    asio::awaitable<std::optional<tcp::socket>> connect(const Endpoints& endpoints) {
-        Endpoints first, other;
-        for (const auto& endpoint : endpoints) {
-            (endpoint.protocol() == endpoints.front().protocol() ? first : other)
-                .push_back(endpoint);
-        }
-        running_ = other.empty() ? 1 : 2;
-        decided_.expires_at(Clock::time_point::max());
-        fallback_.expires_after(fallbackDelay);
-        asio::co_spawn(ioc_, tryFamily(std::move(first), false), asio::detached);
-        if (!other.empty()) asio::co_spawn(ioc_, tryFamily(std::move(other), true), asio::detached);
-        co_await decided_.async_wait(tuple);
-        co_return std::move(winner_);
-    }
-
-  private:
-    asio::awaitable<void> tryFamily(Endpoints endpoints, bool isFallback) {
-        if (isFallback) co_await fallback_.async_wait(tuple);
-        for (const auto& endpoint : endpoints) {
-            if (finished_) co_return;
-            tcp::socket socket(ioc_);
-            const int fd = ::socket(endpoint.protocol().family(),
-                                    SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (fd < 0) continue;
-            boost::system::error_code assignError;
-            socket.assign(endpoint.protocol(), fd, assignError);
-            if (assignError) {
-                ::close(fd);
-                continue;
-            }
-            auto [error] = co_await socket.async_connect(endpoint, tuple);
-            if (!error) {
-                if (!finished_) {
-                    winner_ = std::move(socket);
-                    decide();
-                }
-                co_return;
-            }
-        }
-        if (!isFallback) fallback_.expires_at(Clock::time_point::min());
-        if (--running_ == 0) decide();
-    }
-
-    void decide() {
-        finished_ = true;
-        decided_.expires_at(Clock::time_point::min());
-    }
-
-    asio::io_context& ioc_;
-    asio::steady_timer decided_;
-    asio::steady_timer fallback_;
-    std::optional<tcp::socket> winner_;
-    int running_ = 0;
-    bool finished_ = false;
 };
 
 bool isRedirect(unsigned status) {
@@ -155,86 +83,6 @@ std::optional<Exchange> exchangeWithin(const Endpoints& endpoints, const ProbeUr
 }
 
 }  // namespace
-
-Endpoints systemResolve(const std::string& host, const std::string& port) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    Endpoints endpoints;
-    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return endpoints;
-    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        if (a->ai_family != AF_INET && a->ai_family != AF_INET6) continue;
-        tcp::endpoint endpoint;
-        endpoint.resize(a->ai_addrlen);
-        std::memcpy(endpoint.data(), a->ai_addr, a->ai_addrlen);
-        endpoints.push_back(endpoint);
-    }
-    ::freeaddrinfo(found);
-    return endpoints;
-}
-
-// One thread that looks names up in turn; the state it shares with the client
-// outlives either side.
-struct LookupWorker::Shared {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<std::pair<std::string, std::string>> request;  // host and port
-    std::optional<Endpoints> result;
-    bool busy = false;
-    bool leaving = false;
-};
-
-LookupWorker::~LookupWorker() {
-    leave();
-}
-
-void LookupWorker::leave() {
-    if (!shared_) return;
-    std::lock_guard lock(shared_->mutex);
-    shared_->leaving = true;
-    shared_->changed.notify_all();
-}
-
-bool LookupWorker::idle() const {
-    if (!shared_) return false;
-    std::lock_guard lock(shared_->mutex);
-    return !shared_->busy;
-}
-
-void LookupWorker::start(Resolver resolver) {
-    shared_ = std::make_shared<Shared>();
-    std::thread([shared = shared_, resolver = std::move(resolver)] {
-        std::unique_lock lock(shared->mutex);
-        for (;;) {
-            shared->changed.wait(lock, [&] { return shared->leaving || shared->request; });
-            if (shared->leaving) return;
-            const auto [host, port] = *std::exchange(shared->request, std::nullopt);
-            lock.unlock();
-            Endpoints endpoints = resolver(host, port);
-            lock.lock();
-            shared->result = std::move(endpoints);
-            shared->busy = false;
-            shared->changed.notify_all();
-        }
-    }).detach();
-}
-
-std::optional<Endpoints> LookupWorker::lookUp(const Resolver& resolver, const std::string& host,
-                                              const std::string& port, Clock::time_point deadline) {
-    // A worker still stuck in an earlier lookup is left to it, and a new one takes over.
-    if (!idle()) {
-        leave();
-        start(resolver);
-    }
-    std::unique_lock lock(shared_->mutex);
-    shared_->result.reset();
-    shared_->request.emplace(host, port);
-    shared_->busy = true;
-    shared_->changed.notify_all();
-    shared_->changed.wait_until(lock, deadline, [&] { return shared_->result.has_value(); });
-    return std::exchange(shared_->result, std::nullopt);
-}
 
 ProbeClient::ProbeClient(Resolver resolver) : resolver_(std::move(resolver)) {}
 
