@@ -56,11 +56,16 @@ ensure_test_user() {
 # user namespace every process is root, and the browser must not be. The process
 # namespace takes every browser process down with the test. unshare holds INT and
 # TERM back until its child ends, so this script ends the namespaces itself.
+# The work directory is made and removed out here, where a signal still lets it go.
 run_in_private_namespaces() {
     local status=0
-    IN_PRIVATE_NETWORK=1 unshare --net --pid --fork --kill-child --mount-proc "$script" "$launcher" &
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    chmod 755 "$work"
+    IN_PRIVATE_NETWORK=1 WORK_DIR=$work \
+        unshare --net --pid --fork --kill-child --mount-proc "$script" "$launcher" &
     namespaces_pid=$!
-    trap 'kill -KILL "$namespaces_pid" 2>/dev/null; exit 130' INT TERM
+    trap 'kill -KILL "$namespaces_pid" 2>/dev/null; wait "$namespaces_pid" 2>/dev/null || true; exit 130' INT TERM
     wait "$namespaces_pid" || status=$?
     exit "$status"
 }
@@ -68,7 +73,6 @@ run_in_private_namespaces() {
 cleanup() {
     local pid
     for pid in ${launcher_pid:-} ${xvfb_pid:-}; do kill "$pid" 2>/dev/null; done
-    [[ -n ${work:-} ]] && rm -rf "$work"
     return 0
 }
 
@@ -187,8 +191,7 @@ fi
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 ip link set lo up
-work=$(mktemp -d)
-chmod 755 "$work"
+work=$WORK_DIR
 rm -f "$screenshot"
 
 start_display
