@@ -8,24 +8,15 @@ set -eu
 script=$(readlink -f "$0")
 cd "$(dirname "$script")/.."
 launcher=${1:-build/release/Velandrix.app/Contents/MacOS/Velandrix}
-for tool in slowhttptest curl; do
-    command -v $tool >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $tool; }
-done
-[ -x "$launcher" ] || { cmake --preset release >/dev/null && cmake --build --preset release >/dev/null; }
-
-if [ "${IN_PRIVATE_NETWORK:-}" != 1 ]; then
-    IN_PRIVATE_NETWORK=1 exec tests/in_private_network.sh "$script" "$launcher"
-fi
+. bench/common.sh
+need slowhttptest curl
+prepare_launcher
 
 root=$(mktemp -d)
 trap 'kill $pid 2>/dev/null; rm -rf "$root"' EXIT
 echo '<!DOCTYPE html><title>bench</title>' > "$root/start.html"
 head -c $((4 * 1024 * 1024)) /dev/urandom > "$root/video.bin"
-VELANDRIX_TEST_NO_BROWSER=1 "$launcher" "$root" > "$root/url" &
-pid=$!
-while ! grep -q http "$root/url" 2>/dev/null; do sleep 0.05; done
-base=$(sed 's|/start.html||' "$root/url")
-port=$(echo "$base" | sed 's|.*:||')
+start_launcher "$root"
 
 attack() {
     name=$1

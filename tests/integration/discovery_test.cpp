@@ -35,18 +35,7 @@ class ForeignServer {
     using Behaviour = std::function<void(int fd)>;
 
     ForeignServer(int port, Behaviour behaviour)
-        : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
-          behaviour_(std::move(behaviour)) {
-        const int on = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 16) != 0) {
-            throw std::runtime_error("cannot listen on " + std::to_string(port));
-        }
+        : listener_(listenOnLoopback(port)), behaviour_(std::move(behaviour)) {
         thread_ = std::thread([this] { serve(); });
     }
     ~ForeignServer() {

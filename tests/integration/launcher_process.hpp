@@ -92,6 +92,9 @@ class Client {
     std::string pending_;
 };
 
+// A listening socket on 127.0.0.1:port, as another program of the test would hold it.
+int listenOnLoopback(int port);
+
 // A scratch directory removed with the test.
 class TempDir {
   public:

@@ -25,16 +25,7 @@ const std::string bundleStartPage = [] {
 // Holds a listening socket on a loopback port for the length of a test.
 class PortBlocker {
   public:
-    explicit PortBlocker(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd_, 1) != 0) {
-            throw std::runtime_error("cannot block port " + std::to_string(port));
-        }
-    }
+    explicit PortBlocker(int port) : fd_(listenOnLoopback(port)) {}
     ~PortBlocker() { ::close(fd_); }
 
   private:
