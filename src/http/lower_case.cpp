@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "sys/ascii.hpp"
+
 namespace velandrix::http {
 
 namespace {
@@ -92,7 +94,7 @@ std::string lowerCase(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     if (ascii) {
-        for (char c : text) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        for (char c : text) out.push_back(asciiLower(c));
         return out;
     }
     for (std::size_t pos = 0; pos < text.size();) encode(lowerCodePoint(decode(text, pos)), out);

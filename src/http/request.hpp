@@ -20,7 +20,4 @@ struct Request {
     std::string_view header(std::string_view name) const;
 };
 
-// Compares two header names without regard to ASCII case.
-bool sameFieldName(std::string_view a, std::string_view b);
-
 }  // namespace velandrix::http

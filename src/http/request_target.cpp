@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "sys/ascii.hpp"
 #include "sys/path.hpp"
 
 namespace velandrix::http {
@@ -68,14 +69,8 @@ std::string escapePath(std::string_view decoded) {
 
 // The path part of an absolute-form target, or nothing when the target has another form.
 bool stripSchemeAndAuthority(std::string_view& target) {
-    auto startsWithNoCase = [&target](std::string_view prefix) {
-        return target.size() >= prefix.size() &&
-               std::equal(prefix.begin(), prefix.end(), target.begin(), [](char a, char b) {
-                   return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : b);
-               });
-    };
     for (std::string_view scheme : {"http://", "https://"}) {
-        if (startsWithNoCase(scheme)) {
+        if (startsWithIgnoringCase(target, scheme)) {
             target.remove_prefix(scheme.size());
             target.remove_prefix(std::min(target.find_first_of("/?"), target.size()));
             return true;

@@ -5,16 +5,11 @@
 #include <cctype>
 #include <vector>
 
+#include "sys/ascii.hpp"
+
 namespace velandrix {
 
 namespace {
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) {
-               return p == (t >= 'A' && t <= 'Z' ? static_cast<char>(t + 32) : t);
-           });
-}
 
 // The scheme of a reference, lower-cased; empty when the reference has none.
 std::string schemeOf(std::string_view reference) {
@@ -26,7 +21,7 @@ std::string schemeOf(std::string_view reference) {
     });
     if (!valid || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return {};
     std::string lower(scheme);
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : lower) c = asciiLower(c);
     return lower;
 }
 
@@ -83,7 +78,7 @@ std::string_view withoutFragment(std::string_view text) {
 
 std::optional<ProbeUrl> parseProbeUrl(std::string_view url) {
     url = withoutFragment(url);
-    if (!startsWithNoCase(url, "http://")) return std::nullopt;
+    if (!startsWithIgnoringCase(url, "http://")) return std::nullopt;
     const Parts parts = split(url.substr(5));
     std::string_view authority = parts.authority;
     if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
@@ -127,7 +122,7 @@ std::optional<std::string> resolveLocation(std::string_view base, std::string_vi
         return "http" + std::string(location.substr(4));
     }
     if (location.starts_with("//")) return "http:" + std::string(location);
-    if (!startsWithNoCase(base, "http://")) return std::nullopt;
+    if (!startsWithIgnoringCase(base, "http://")) return std::nullopt;
     const Parts b = split(base.substr(5));
     const std::string origin = "http://" + std::string(b.authority);
     if (location.empty()) return origin + std::string(b.path) + std::string(b.query);

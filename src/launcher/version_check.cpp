@@ -21,21 +21,15 @@ bool isAsciiSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The length of the white space character at the front (or back) of `text`; 0 if none.
-std::size_t leadingSpace(std::string_view text) {
-    if (text.empty()) return 0;
-    if (isAsciiSpace(text.front())) return 1;
-    for (auto space : unicodeSpaces) {
-        if (text.starts_with(space)) return space.size();
-    }
-    return 0;
-}
+enum class End { front, back };
 
-std::size_t trailingSpace(std::string_view text) {
+// The length of the white space character at that end of `text`; 0 if there is none.
+std::size_t spaceAt(std::string_view text, End end) {
     if (text.empty()) return 0;
-    if (isAsciiSpace(text.back())) return 1;
+    if (isAsciiSpace(end == End::front ? text.front() : text.back())) return 1;
     for (auto space : unicodeSpaces) {
-        if (text.ends_with(space)) return space.size();
+        if (end == End::front ? text.starts_with(space) : text.ends_with(space))
+            return space.size();
     }
     return 0;
 }
@@ -43,8 +37,8 @@ std::size_t trailingSpace(std::string_view text) {
 }  // namespace
 
 bool isLauncherVersion(std::string_view firstRead) {
-    while (auto n = leadingSpace(firstRead)) firstRead.remove_prefix(n);
-    while (auto n = trailingSpace(firstRead)) firstRead.remove_suffix(n);
+    while (auto n = spaceAt(firstRead, End::front)) firstRead.remove_prefix(n);
+    while (auto n = spaceAt(firstRead, End::back)) firstRead.remove_suffix(n);
     return firstRead == launcherVersion;
 }
 

@@ -2,7 +2,6 @@
 // program is success, and nothing is tried after it.
 #include "window/desktop_window.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/asio/steady_timer.hpp>
@@ -10,6 +9,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <cstdlib>
 
+#include "sys/file_status.hpp"
 #include "window/process_start.hpp"
 
 namespace velandrix {
@@ -25,11 +25,7 @@ std::string homeDirectory() {
 }  // namespace
 
 WindowSystem realWindowSystem() {
-    return {[](const std::string& path) {
-                struct stat status {};
-                return ::stat(path.c_str(), &status) == 0;
-            },
-            startProcess,
+    return {[](const std::string& path) { return fileStatus(path).ok(); }, startProcess,
             [](std::string_view line) {
                 [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
             }};
