@@ -10,12 +10,7 @@ launcher=${1:-build/release/Velandrix.app/Contents/MacOS/Velandrix}
 need curl
 prepare_launcher
 
-root=$(mktemp -d)
-trap 'kill $pid 2>/dev/null; rm -rf "$root"' EXIT
-echo '<!DOCTYPE html><title>bench</title>' > "$root/start.html"
-head -c $((512 * 1024 * 1024)) /dev/urandom > "$root/big.bin"
-
-start_launcher "$root"
+serve_scratch_root big.bin 512
 
 curl -s -o /dev/null "$base/big.bin" &
 clients=$!

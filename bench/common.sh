@@ -27,3 +27,14 @@ start_launcher() {
     base=$(sed 's|/start.html||' "$root/url")
     port=$(echo "$base" | sed 's|.*:||')
 }
+
+# A scratch root with a start page and one file of random bytes (name, size in
+# MiB), served in test mode until the script ends.
+serve_scratch_root() {
+    root=$(mktemp -d)
+    pid=
+    trap 'kill $pid 2>/dev/null; rm -rf "$root"' EXIT
+    echo '<!DOCTYPE html><title>bench</title>' > "$root/start.html"
+    head -c $(($2 * 1024 * 1024)) /dev/urandom > "$root/$1"
+    start_launcher "$root"
+}

@@ -12,11 +12,7 @@ launcher=${1:-build/release/Velandrix.app/Contents/MacOS/Velandrix}
 need slowhttptest curl
 prepare_launcher
 
-root=$(mktemp -d)
-trap 'kill $pid 2>/dev/null; rm -rf "$root"' EXIT
-echo '<!DOCTYPE html><title>bench</title>' > "$root/start.html"
-head -c $((4 * 1024 * 1024)) /dev/urandom > "$root/video.bin"
-start_launcher "$root"
+serve_scratch_root video.bin 4
 
 attack() {
     name=$1
