@@ -1,4 +1,4 @@
-// Connection bookkeeping shared by the accept loop and the connections' own strands.
+// Connection bookkeeping shared by the accept loops and the connections on every thread.
 #include "http/connection_manager.hpp"
 
 #include <boost/asio/co_spawn.hpp>

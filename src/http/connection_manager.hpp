@@ -12,7 +12,7 @@ namespace velandrix::http {
 
 class ConnectionManager {
   public:
-    // Runs the connection on its own strand until it ends.
+    // Runs the connection on its socket's thread until it ends.
     void start(std::shared_ptr<Connection> connection);
 
     // Closes every connection now and refuses new ones; `whenEmpty` runs once the last has ended.

@@ -1,5 +1,5 @@
-// The accept loop and the serving threads. Closing follows one path: the
-// listener closes, the accept loop ends, every connection is closed, and once
+// The serving threads and their accept loops. Closing follows one path: the
+// listeners close, the accept loops end, every connection is closed, and once
 // the last has ended the threads return from serving.
 #include "http/server.hpp"
 
@@ -13,7 +13,6 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
 #include <cstring>
@@ -70,43 +69,56 @@ unsigned servingThreads() {
 }  // namespace
 
 Server::Server(Handler handler, std::chrono::steady_clock::duration readHeaderLimit)
-    : acceptor_(asio::make_strand(ioc_)),
-      handler_(std::move(handler)),
-      readHeaderLimit_(readHeaderLimit) {}
+    : handler_(std::move(handler)), readHeaderLimit_(readHeaderLimit) {
+    for (unsigned i = 0; i < servingThreads(); ++i) workers_.push_back(std::make_unique<Worker>());
+}
 
 std::string Server::serve(UniqueFd listener) {
-    boost::system::error_code ec;
-    acceptor_.assign(asio::ip::tcp::v4(), listener.get(), ec);
-    if (!ec) acceptor_.native_non_blocking(true, ec);
-    if (ec) return ec.message();
-    listener.release();
-    asio::co_spawn(acceptor_.get_executor(), acceptLoop(), asio::detached);
+    for (auto& worker : workers_) {
+        // Every worker waits on the one listening socket through a descriptor of its own.
+        UniqueFd fd(::fcntl(listener.get(), F_DUPFD_CLOEXEC, 0));
+        if (!fd.valid()) return std::strerror(errno);
+        boost::system::error_code ec;
+        worker->acceptor.assign(asio::ip::tcp::v4(), fd.get(), ec);
+        if (ec) return ec.message();
+        fd.release();
+        worker->acceptor.native_non_blocking(true, ec);
+        if (ec) return ec.message();
+    }
+    listener.reset();
+    acceptLoops_ = workers_.size();
+    for (auto& worker : workers_) asio::co_spawn(worker->ioc, acceptLoop(*worker), asio::detached);
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < servingThreads(); ++i) threads.emplace_back([this] { ioc_.run(); });
-    ioc_.run();
+    for (std::size_t i = 1; i < workers_.size(); ++i) {
+        threads.emplace_back([&ioc = workers_[i]->ioc] { ioc.run(); });
+    }
+    workers_.front()->ioc.run();
     for (auto& thread : threads) thread.join();
     return error_;
 }
 
 void Server::close() {
     closed_ = true;
-    asio::post(acceptor_.get_executor(), [this] {
-        boost::system::error_code ignored;
-        acceptor_.close(ignored);
-    });
+    for (auto& worker : workers_) {
+        asio::post(worker->ioc, [&acceptor = worker->acceptor] {
+            boost::system::error_code ignored;
+            acceptor.close(ignored);
+        });
+    }
 }
 
-asio::awaitable<void> Server::acceptLoop() {
+asio::awaitable<void> Server::acceptLoop(Worker& worker) {
     auto pause = std::chrono::milliseconds(firstAcceptPause);
-    asio::steady_timer pauseTimer(acceptor_.get_executor());
+    asio::steady_timer pauseTimer(worker.ioc);
+    std::string error;
     while (!closed_) {
-        auto [waitError] = co_await acceptor_.async_wait(asio::socket_base::wait_read,
-                                                         asio::as_tuple(asio::use_awaitable));
+        auto [waitError] = co_await worker.acceptor.async_wait(asio::socket_base::wait_read,
+                                                               asio::as_tuple(asio::use_awaitable));
         if (waitError) {
-            if (!closed_) error_ = waitError.message();
+            if (!closed_) error = waitError.message();
             break;
         }
-        const int fd = acceptCloseOnExec(acceptor_.native_handle());
+        const int fd = acceptCloseOnExec(worker.acceptor.native_handle());
         if (fd < 0 && isSpurious(errno)) continue;
         if (fd < 0 && isTemporary(errno)) {
             reportAcceptFailure(errno, pause);
@@ -116,18 +128,35 @@ asio::awaitable<void> Server::acceptLoop() {
             continue;
         }
         if (fd < 0) {
-            error_ = std::strerror(errno);
+            error = std::strerror(errno);
             break;
         }
         pause = firstAcceptPause;
-        asio::ip::tcp::socket socket(asio::make_strand(ioc_), asio::ip::tcp::v4(), fd);
+        asio::ip::tcp::socket socket(worker.ioc, asio::ip::tcp::v4(), fd);
         socket.native_non_blocking(true);
         connections_.start(
             std::make_shared<Connection>(std::move(socket), handler_, readHeaderLimit_));
     }
     boost::system::error_code ignored;
-    acceptor_.close(ignored);
-    connections_.stopAll([this] { ioc_.stop(); });
+    worker.acceptor.close(ignored);
+    acceptLoopEnded(error);
+}
+
+// A failing listener ends serving for every worker; once the last accept loop
+// has ended, the connections are closed and the threads stop.
+void Server::acceptLoopEnded(const std::string& error) {
+    bool last = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (error_.empty()) error_ = error;
+        last = --acceptLoops_ == 0;
+    }
+    if (!error.empty()) close();
+    if (last) {
+        connections_.stopAll([this] {
+            for (auto& worker : workers_) worker->ioc.stop();
+        });
+    }
 }
 
 }  // namespace velandrix::http

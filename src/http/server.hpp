@@ -1,5 +1,5 @@
 // The HTTP server: accepts connections on a listening socket and serves each on
-// a pool of threads until it is closed.
+// one of its threads until it is closed.
 #pragma once
 
 #include <atomic>
@@ -7,7 +7,10 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "http/connection_manager.hpp"
 #include "http/handler.hpp"
@@ -27,17 +30,27 @@ class Server {
     void close();
 
     // Where tasks that live beside the server run.
-    boost::asio::any_io_executor executor() { return ioc_.get_executor(); }
+    boost::asio::any_io_executor executor() { return workers_.front()->ioc.get_executor(); }
 
   private:
-    boost::asio::awaitable<void> acceptLoop();
+    // One serving thread: its own event loop, accepting on its own descriptor of
+    // the listening socket and serving the connections it accepted, so that a
+    // request never changes threads and needs no lock.
+    struct Worker {
+        boost::asio::io_context ioc{1};
+        boost::asio::ip::tcp::acceptor acceptor{ioc};
+    };
 
-    boost::asio::io_context ioc_;
-    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::awaitable<void> acceptLoop(Worker& worker);
+    void acceptLoopEnded(const std::string& error);
+
+    std::vector<std::unique_ptr<Worker>> workers_;
     Handler handler_;
     std::chrono::steady_clock::duration readHeaderLimit_;
     ConnectionManager connections_;
     std::atomic<bool> closed_{false};
+    std::mutex mutex_;
+    std::size_t acceptLoops_ = 0;
     std::string error_;
 };
 
