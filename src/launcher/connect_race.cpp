@@ -1,5 +1,6 @@
-// The connection race. Attempts run on the caller's io_context; one that loses
-// or is still pending when its request is given up goes with that io_context.
+// The connection race. Attempts run on the caller's io_context; the losing one
+// is closed at once, and one still pending when its request is given up goes
+// with that io_context.
 #include "launcher/connect_race.hpp"
 
 #include <sys/socket.h>
@@ -37,7 +38,7 @@ std::optional<tcp::socket> openSocket(asio::io_context& ioc, const tcp::endpoint
 
 }  // namespace
 
-ConnectRace::ConnectRace(asio::io_context& ioc) : ioc_(ioc), decided_(ioc), fallback_(ioc) {}
+ConnectRace::ConnectRace(asio::io_context& ioc) : ioc_(ioc), allEnded_(ioc), fallback_(ioc) {}
 
 asio::awaitable<std::optional<tcp::socket>> ConnectRace::connect(const Endpoints& endpoints) {
     Endpoints first, other;
@@ -45,37 +46,42 @@ asio::awaitable<std::optional<tcp::socket>> ConnectRace::connect(const Endpoints
         (endpoint.protocol() == endpoints.front().protocol() ? first : other).push_back(endpoint);
     }
     running_ = other.empty() ? 1 : 2;
-    decided_.expires_at(Clock::time_point::max());
-    fallback_.expires_after(fallbackDelay);
-    asio::co_spawn(ioc_, tryFamily(std::move(first), false), asio::detached);
-    if (!other.empty()) asio::co_spawn(ioc_, tryFamily(std::move(other), true), asio::detached);
-    co_await decided_.async_wait(tuple);
+    if (!other.empty()) {
+        fallback_.expires_after(fallbackDelay);
+        asio::co_spawn(ioc_, tryFamily(std::move(other), true), asio::detached);
+    }
+    co_await tryFamily(std::move(first), false);
+    if (running_ > 0) {
+        allEnded_.expires_at(Clock::time_point::max());
+        co_await allEnded_.async_wait(tuple);
+    }
     co_return std::move(winner_);
 }
 
 asio::awaitable<void> ConnectRace::tryFamily(Endpoints endpoints, bool isFallback) {
     if (isFallback) co_await fallback_.async_wait(tuple);
     for (const auto& endpoint : endpoints) {
-        if (finished_) co_return;
+        if (winner_) break;
         auto socket = openSocket(ioc_, endpoint);
         if (!socket) continue;
+        attempts_[isFallback] = &*socket;
         auto [error] = co_await socket->async_connect(endpoint, tuple);
-        if (!error) {
-            if (!finished_) {
-                winner_ = std::move(socket);
-                decide();
-            }
-            co_return;
-        }
+        attempts_[isFallback] = nullptr;
+        if (!error && !winner_) win(std::move(*socket));
     }
-    // The first family has failed throughout: the other need not wait any longer.
+    // The first family has ended: the other need not wait any longer.
     if (!isFallback) fallback_.expires_at(Clock::time_point::min());
-    if (--running_ == 0) decide();
+    if (--running_ == 0) allEnded_.expires_at(Clock::time_point::min());
 }
 
-void ConnectRace::decide() {
-    finished_ = true;
-    decided_.expires_at(Clock::time_point::min());
+// The other family gives up its attempt at once.
+void ConnectRace::win(tcp::socket socket) {
+    winner_ = std::move(socket);
+    fallback_.expires_at(Clock::time_point::min());
+    for (auto* attempt : attempts_) {
+        boost::system::error_code ignored;
+        if (attempt != nullptr) attempt->close(ignored);
+    }
 }
 
 }  // namespace velandrix

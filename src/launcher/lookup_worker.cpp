@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -33,15 +34,42 @@ Endpoints systemResolve(const std::string& host, const std::string& port) {
     return endpoints;
 }
 
+namespace {
+
+// Discovery hands a lookup over every few dozen microseconds; putting a thread to
+// sleep and waking it costs more than that, so each side first spins this long.
+constexpr auto spinLimit = std::chrono::milliseconds(1);
+
+// Spins until `flag` is set or spinLimit has passed; true when it was set.
+bool spinFor(const std::atomic<bool>& flag) {
+    for (const auto until = Clock::now() + spinLimit; Clock::now() < until;) {
+        if (flag.load(std::memory_order_acquire)) return true;
+        std::this_thread::yield();
+    }
+    return flag.load(std::memory_order_acquire);
+}
+
+}  // namespace
+
 // One thread that looks names up in turn; the state it shares with the client
 // outlives either side.
 struct LookupWorker::Shared {
     std::mutex mutex;
     std::condition_variable changed;
-    std::optional<std::pair<std::string, std::string>> request;  // host and port
-    std::optional<Endpoints> result;
-    bool busy = false;
-    bool leaving = false;
+    std::string host, port;
+    Endpoints result;
+    std::atomic<bool> requested = false;
+    std::atomic<bool> answered = false;
+    std::atomic<bool> leaving = false;
+
+    // Sets the flag under the lock, so that a waiter cannot miss it, and wakes the other side.
+    void raise(std::atomic<bool>& flag) {
+        {
+            std::lock_guard lock(mutex);
+            flag.store(true, std::memory_order_release);
+        }
+        changed.notify_all();
+    }
 };
 
 LookupWorker::~LookupWorker() {
@@ -50,49 +78,43 @@ LookupWorker::~LookupWorker() {
 
 void LookupWorker::leave() {
     if (!shared_) return;
-    std::lock_guard lock(shared_->mutex);
-    shared_->leaving = true;
-    shared_->changed.notify_all();
-}
-
-bool LookupWorker::idle() const {
-    if (!shared_) return false;
-    std::lock_guard lock(shared_->mutex);
-    return !shared_->busy;
+    shared_->raise(shared_->leaving);
+    shared_.reset();
 }
 
 void LookupWorker::start(Resolver resolver) {
     shared_ = std::make_shared<Shared>();
     std::thread([shared = shared_, resolver = std::move(resolver)] {
-        std::unique_lock lock(shared->mutex);
         for (;;) {
-            shared->changed.wait(lock, [&] { return shared->leaving || shared->request; });
+            if (!spinFor(shared->requested)) {
+                std::unique_lock lock(shared->mutex);
+                shared->changed.wait(lock, [&] { return shared->requested || shared->leaving; });
+            }
             if (shared->leaving) return;
-            const auto [host, port] = *std::exchange(shared->request, std::nullopt);
-            lock.unlock();
-            Endpoints endpoints = resolver(host, port);
-            lock.lock();
-            shared->result = std::move(endpoints);
-            shared->busy = false;
-            shared->changed.notify_all();
+            shared->requested = false;
+            shared->result = resolver(shared->host, shared->port);
+            shared->raise(shared->answered);
         }
     }).detach();
 }
 
 std::optional<Endpoints> LookupWorker::lookUp(const Resolver& resolver, const std::string& host,
                                               const std::string& port, Clock::time_point deadline) {
-    // A worker still stuck in an earlier lookup is left to it, and a new one takes over.
-    if (!idle()) {
-        leave();
-        start(resolver);
+    if (!shared_) start(resolver);
+    shared_->host = host;
+    shared_->port = port;
+    shared_->answered = false;
+    shared_->raise(shared_->requested);
+    bool answered = spinFor(shared_->answered);
+    if (!answered) {
+        std::unique_lock lock(shared_->mutex);
+        answered =
+            shared_->changed.wait_until(lock, deadline, [&] { return shared_->answered.load(); });
     }
-    std::unique_lock lock(shared_->mutex);
-    shared_->result.reset();
-    shared_->request.emplace(host, port);
-    shared_->busy = true;
-    shared_->changed.notify_all();
-    shared_->changed.wait_until(lock, deadline, [&] { return shared_->result.has_value(); });
-    return std::exchange(shared_->result, std::nullopt);
+    if (answered) return std::move(shared_->result);
+    // Still looking up: the worker is left to finish alone, and the next lookup gets a new one.
+    leave();
+    return std::nullopt;
 }
 
 }  // namespace velandrix

@@ -34,7 +34,6 @@ class LookupWorker {
     struct Shared;
     void start(Resolver resolver);
     void leave();
-    bool idle() const;
     std::shared_ptr<Shared> shared_;
 };
 

@@ -1,11 +1,12 @@
-// The probe client. Each request runs on an io_context of its own that is
-// dropped when the request ends or its time is up, taking with it whatever
-// connection attempt is still pending; name lookups run on a worker thread, so
-// that a lookup that hangs is left behind rather than waited for.
+// The probe client. Its requests run on one io_context until one runs out of
+// time: that io_context is dropped, taking with it whatever connection attempt
+// or connection is still pending. Name lookups run on a worker thread, so that
+// a lookup that hangs is left behind rather than waited for.
 #include "launcher/probe_client.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -24,15 +25,16 @@ namespace http = boost::beast::http;
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-namespace {
-
-constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
-
+// One request and what came back.
 struct Exchange {
     unsigned status = 0;
     std::string location;
     std::string firstRead;
 };
+
+namespace {
+
+constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
 
 bool isRedirect(unsigned status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -71,20 +73,27 @@ asio::awaitable<void> exchangeOnce(asio::io_context& ioc, const Endpoints& endpo
     result = std::move(exchange);
 }
 
-// One request on an io_context of its own, given up at the deadline.
-std::optional<Exchange> exchangeWithin(const Endpoints& endpoints, const ProbeUrl& url,
-                                       Clock::time_point deadline) {
-    asio::io_context ioc;
-    std::optional<Exchange> result;
-    asio::co_spawn(ioc, exchangeOnce(ioc, endpoints, url, result),
-                   [&ioc](std::exception_ptr) { ioc.stop(); });
-    ioc.run_until(deadline);
-    return result;
-}
-
 }  // namespace
 
-ProbeClient::ProbeClient(Resolver resolver) : resolver_(std::move(resolver)) {}
+ProbeClient::ProbeClient(Resolver resolver)
+    : resolver_(std::move(resolver)), ioc_(std::make_unique<asio::io_context>(1)) {}
+
+ProbeClient::~ProbeClient() = default;
+
+// A request that ends in time leaves nothing pending, and the next one reuses the
+// io_context; one given up at its deadline takes its io_context with it.
+std::optional<Exchange> ProbeClient::exchangeWithin(const Endpoints& endpoints, const ProbeUrl& url,
+                                                    Clock::time_point deadline) const {
+    std::optional<Exchange> result;
+    ioc_->restart();
+    asio::co_spawn(*ioc_, exchangeOnce(*ioc_, endpoints, url, result), asio::detached);
+    ioc_->run_until(deadline);
+    if (!ioc_->stopped()) {
+        ioc_ = std::make_unique<asio::io_context>(1);
+        result.reset();
+    }
+    return result;
+}
 
 std::optional<ProbeReply> ProbeClient::get(const std::string& url) const {
     const auto deadline = Clock::now() + probeTimeout;

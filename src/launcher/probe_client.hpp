@@ -2,7 +2,9 @@
 // time limit that covers the name lookup, every redirect and the first body read.
 #pragma once
 
+#include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,16 +23,24 @@ struct ProbeReply {
     std::string firstRead;
 };
 
+struct Exchange;
+struct ProbeUrl;
+
 class ProbeClient {
   public:
     explicit ProbeClient(Resolver resolver = systemResolve);
+    ~ProbeClient();
 
     // GETs the URL, following redirects; nothing when the request fails or runs out of time.
     std::optional<ProbeReply> get(const std::string& url) const;
 
   private:
+    std::optional<Exchange> exchangeWithin(const Endpoints& endpoints, const ProbeUrl& url,
+                                           std::chrono::steady_clock::time_point deadline) const;
+
     Resolver resolver_;
     mutable LookupWorker lookups_;
+    mutable std::unique_ptr<boost::asio::io_context> ioc_;
 };
 
 }  // namespace velandrix

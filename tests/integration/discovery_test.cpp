@@ -196,6 +196,20 @@ TEST(DiscoveryTest, IPv6FirstWithNothingThereFallsBackAtOnce) {
     EXPECT_LT(Clock::now() - begin, 200ms);
 }
 
+TEST(DiscoveryTest, ALookupThatHangsCostsOneTimeLimit) {
+    ForeignServer launcher(8766, ForeignServer::versionReply("1.0.1"));
+    const ProbeClient client([](const std::string&, const std::string& port) {
+        if (port == "8765") std::this_thread::sleep_for(600ms);
+        return Endpoints{{boost::asio::ip::make_address("127.0.0.1"),
+                          static_cast<unsigned short>(std::stoi(port))}};
+    });
+    const auto begin = Clock::now();
+    EXPECT_EQ(findExisting(client), startUrlOf(8766));
+    const auto took = Clock::now() - begin;
+    EXPECT_GE(took, 240ms);
+    EXPECT_LT(took, 450ms);
+}
+
 TEST(DiscoveryTest, AnotherVersionServesSideBySide) {
     ForeignServer older(8765, ForeignServer::versionReply("1.0.0"));
     LauncherProcess launcher;
