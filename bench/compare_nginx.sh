@@ -63,8 +63,8 @@ install_tools() {
 }
 
 build_launcher() {
-    [ -x "$launcher" ] && return
-    cmake --preset release >/dev/null && cmake --build --preset release >/dev/null
+    [ -x "$launcher" ] || { cmake --preset release >/dev/null && cmake --build --preset release >/dev/null; }
+    cmake --preset release >/dev/null && cmake --build --preset release --target launch_timer >/dev/null
 }
 
 bounded_memory_figure() {
@@ -181,7 +181,8 @@ outside() {
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     # Bounds the whole measurement even if a server or wrk stops answering.
-    IN_PRIVATE_NETWORK=1 timeout 900 tests/in_private_network.sh "$script" "$launcher" "$work"
+    IN_PRIVATE_NETWORK=1 timeout 900 tests/in_private_network.sh "$script" "$launcher" "$work" \
+        "$(readlink -f build/release/launch_timer)"
     echo "running bench/bounded_memory.sh"
     local memory
     memory=$(bounded_memory_figure)
@@ -321,39 +322,6 @@ status_kib() { # pid, field
     awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"
 }
 
-# From before the fork until the first accepted connection, polled without
-# forking so the poll costs as little as possible.
-startup_us() {
-    local t0 t1 pid
-    port_accepts "$first_port" && fail "port $first_port is taken before a start"
-    t0=${EPOCHREALTIME/./}
-    VELANDRIX_TEST_NO_BROWSER=1 "$launcher" "$site" > /dev/null &
-    pid=$!
-    until port_accepts "$first_port"; do
-        kill -0 "$pid" 2>/dev/null || fail "the launcher ended at start"
-        [ $((${EPOCHREALTIME/./} - t0)) -lt 5000000 ] || fail "the launcher took over 5 s to start"
-    done
-    t1=${EPOCHREALTIME/./}
-    kill -0 "$pid" 2>/dev/null || fail "the launcher handed over instead of serving"
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    echo $((t1 - t0))
-}
-
-handover_us() {
-    local t0 t1
-    t0=${EPOCHREALTIME/./}
-    VELANDRIX_TEST_NO_BROWSER=1 "$launcher" > /dev/null || fail "a second launch exited with $?"
-    t1=${EPOCHREALTIME/./}
-    echo $((t1 - t0))
-}
-
-repeat() { # count, command
-    local n=$1
-    shift
-    for _ in $(seq "$n"); do "$@"; done
-}
-
 cleanup_inside() {
     [ -n "${launcher_pid:-}" ] && kill "$launcher_pid" 2>/dev/null
     [ -n "${nginx_pid:-}" ] && kill "$nginx_pid" 2>/dev/null
@@ -363,6 +331,7 @@ cleanup_inside() {
 inside() {
     launcher=$1
     work=$2
+    launch_timer=$3
     site=$work/site
     threads=$(serving_threads)
     trap cleanup_inside EXIT
@@ -380,10 +349,11 @@ inside() {
     stop_nginx
 
     echo "timing $launches hand-overs and $launches start-ups"
-    repeat "$launches" handover_us > "$work/handovers"
+    "$launch_timer" handover "$launcher" "$launches" > "$work/handovers" || fail "a second launch failed"
     echo "handover_us=$(median < "$work/handovers")" >> "$work/figures"
     stop_launcher
-    repeat "$launches" startup_us > "$work/startups"
+    port_accepts "$first_port" && fail "port $first_port is taken before the start-ups"
+    "$launch_timer" start "$launcher" "$launches" "$site" > "$work/startups" || fail "a start failed"
     echo "startup_us=$(median < "$work/startups")" >> "$work/figures"
 
     strip -o "$work/stripped" "$launcher"
