@@ -84,15 +84,15 @@ Reply respond(const Handler& handler, const beast::http::request_header<>& heade
 
 }  // namespace
 
-Connection::Connection(asio::ip::tcp::socket socket, const Handler& handler,
+Connection::Connection(asio::any_io_executor executor, UniqueFd socket, const Handler& handler,
                        std::chrono::steady_clock::duration readHeaderLimit)
-    : stream_(std::move(socket)),
+    : client_(std::move(executor), std::move(socket)),
       buffer_(maxBufferedBytes),
       handler_(handler),
       readHeaderLimit_(readHeaderLimit) {}
 
 void Connection::close() {
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->stream_.close(); });
+    asio::dispatch(client_.executor(), [self = shared_from_this()] { self->client_.close(); });
 }
 
 // The limit runs from the first byte of a request, and for the first request of
@@ -104,11 +104,12 @@ asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool f
             // A new client has usually sent its request by the time it is accepted;
             // this read never waits for it.
             const auto space = buffer_.prepare(firstReadSize);
-            const ssize_t n =
-                ::recv(stream_.socket().native_handle(), space.data(), space.size(), MSG_DONTWAIT);
+            const ssize_t n = ::recv(client_.fd(), space.data(), space.size(), MSG_DONTWAIT);
             buffer_.commit(n > 0 ? static_cast<std::size_t>(n) : 0);
         } else {
-            auto [ec, n] = co_await stream_.async_read_some(buffer_.prepare(firstReadSize), tuple);
+            auto* stream = client_.stream();
+            if (!stream) co_return asio::error::operation_aborted;
+            auto [ec, n] = co_await stream->async_read_some(buffer_.prepare(firstReadSize), tuple);
             if (ec) co_return ec;
             buffer_.commit(n);
         }
@@ -118,9 +119,11 @@ asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool f
         buffer_.consume(parser.put(buffer_.data(), ec));
         if (ec != beast::http::error::need_more) co_return ec;
     }
-    stream_.expires_after(readHeaderLimit_);
-    auto [ec, n] = co_await beast::http::async_read_header(stream_, buffer_, parser, tuple);
-    stream_.expires_never();
+    auto* stream = client_.stream();
+    if (!stream) co_return asio::error::operation_aborted;
+    stream->expires_after(readHeaderLimit_);
+    auto [ec, n] = co_await beast::http::async_read_header(*stream, buffer_, parser, tuple);
+    stream->expires_never();
     co_return ec;
 }
 
@@ -133,14 +136,16 @@ asio::awaitable<void> Connection::run() {
         error_code ec = co_await readHeader(parser, first);
         if (!ec && hasUnreadableBodyLength(parser)) ec = beast::http::error::bad_transfer_encoding;
         if (!ec && !parser.is_done()) {
+            auto* stream = client_.stream();
+            if (!stream) co_return;
             auto [bodyError, bodyBytes] =
-                co_await beast::http::async_read(stream_, buffer_, parser, tuple);
+                co_await beast::http::async_read(*stream, buffer_, parser, tuple);
             ec = bodyError;
         }
         if (ec) {
             if (auto reply = replyToUnreadable(ec)) {
                 completeReply(*reply);
-                co_await writeReply(stream_.socket(), *reply, false, false, false);
+                co_await writeReply(client_, *reply, false, false, false);
             }
             co_return;
         }
@@ -150,8 +155,7 @@ asio::awaitable<void> Connection::run() {
         completeReply(reply);
         const bool keepAlive = parser.get().keep_alive();
         const bool headOnly = header.method() == beast::http::verb::head;
-        ec = co_await writeReply(stream_.socket(), reply, headOnly, keepAlive,
-                                 header.version() == 10);
+        ec = co_await writeReply(client_, reply, headOnly, keepAlive, header.version() == 10);
         if (ec || !keepAlive) co_return;
     }
 }

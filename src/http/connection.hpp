@@ -2,14 +2,13 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <chrono>
 #include <memory>
 
 #include <boost/beast/http/parser.hpp>
 
+#include "http/client_socket.hpp"
 #include "http/discard_body.hpp"
 #include "http/handler.hpp"
 
@@ -19,7 +18,7 @@ using RequestParser = boost::beast::http::request_parser<DiscardBody>;
 
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
-    Connection(boost::asio::ip::tcp::socket socket, const Handler& handler,
+    Connection(boost::asio::any_io_executor executor, UniqueFd socket, const Handler& handler,
                std::chrono::steady_clock::duration readHeaderLimit);
 
     // Serves requests until the client leaves, a request is malformed or close() is called.
@@ -28,13 +27,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // Closes the socket at once, cutting off any reply in progress. Safe from any thread.
     void close();
 
-    boost::asio::any_io_executor executor() { return stream_.get_executor(); }
+    boost::asio::any_io_executor executor() { return client_.executor(); }
 
   private:
     // Reads a request header into the parser under the read-header limit.
     boost::asio::awaitable<boost::system::error_code> readHeader(RequestParser& parser, bool first);
 
-    boost::beast::tcp_stream stream_;
+    ClientSocket client_;
     boost::beast::flat_buffer buffer_;
     const Handler& handler_;
     std::chrono::steady_clock::duration readHeaderLimit_;

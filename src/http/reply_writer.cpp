@@ -3,13 +3,17 @@
 // it, and through a bounded buffer elsewhere.
 #include "http/reply_writer.hpp"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/http/status.hpp>
-#include <deque>
+#include <tuple>
 #include <vector>
 
 #ifdef __linux__
@@ -58,19 +62,21 @@ error_code readSpan(int fd, const FileSpan& span, std::string& out) {
 }
 
 #ifdef __linux__
-asio::awaitable<error_code> sendSpan(asio::ip::tcp::socket& socket, int fd, FileSpan span) {
+asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span) {
     off_t offset = static_cast<off_t>(span.offset);
     std::uint64_t left = span.length;
     while (left > 0) {
         const ssize_t sent =
-            ::sendfile(socket.native_handle(), fd, &offset,
+            ::sendfile(client.fd(), fd, &offset,
                        static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)));
         if (sent > 0) {
             left -= static_cast<std::uint64_t>(sent);
         } else if (sent == 0) {
             co_return fileShrank;  // the announced length can no longer be met
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            auto [ec] = co_await socket.async_wait(asio::socket_base::wait_write, tuple);
+            auto* stream = client.stream();
+            if (!stream) co_return asio::error::operation_aborted;
+            auto [ec] = co_await stream->socket().async_wait(asio::socket_base::wait_write, tuple);
             if (ec) co_return ec;
         } else if (errno != EINTR) {
             co_return lastError();
@@ -79,12 +85,14 @@ asio::awaitable<error_code> sendSpan(asio::ip::tcp::socket& socket, int fd, File
     co_return error_code{};
 }
 #else
-asio::awaitable<error_code> sendSpan(asio::ip::tcp::socket& socket, int fd, FileSpan span) {
+asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span) {
     std::string chunk;
     while (span.length > 0) {
         const FileSpan part{span.offset, std::min<std::uint64_t>(span.length, gatherLimit)};
         if (auto ec = readSpan(fd, part, chunk)) co_return ec;
-        auto [ec, n] = co_await asio::async_write(socket, asio::buffer(chunk), tuple);
+        auto* stream = client.stream();
+        if (!stream) co_return asio::error::operation_aborted;
+        auto [ec, n] = co_await asio::async_write(stream->socket(), asio::buffer(chunk), tuple);
         if (ec) co_return ec;
         span.offset += part.length;
         span.length -= part.length;
@@ -93,9 +101,34 @@ asio::awaitable<error_code> sendSpan(asio::ip::tcp::socket& socket, int fd, File
 }
 #endif
 
+// Sends as much of the buffers as the socket takes now, without waiting; returns
+// how many bytes went, or an error. Most replies go out whole this way, without
+// a trip through the event loop.
+std::pair<error_code, std::size_t> sendNow(int fd, const std::vector<asio::const_buffer>& buffers) {
+    std::array<iovec, 16> iov;
+    msghdr message{};
+    message.msg_iov = iov.data();
+    message.msg_iovlen = std::min(buffers.size(), iov.size());
+    for (std::size_t i = 0; i < message.msg_iovlen; ++i) {
+        iov[i].iov_base = const_cast<void*>(buffers[i].data());
+        iov[i].iov_len = buffers[i].size();
+    }
+    for (;;) {
+        const ssize_t sent = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0) return {error_code{}, static_cast<std::size_t>(sent)};
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return {error_code{}, 0};
+        if (errno != EINTR) return {lastError(), 0};
+    }
+}
+
 // Collects the pieces that go out together in one gathered write.
 class Gather {
   public:
+    explicit Gather(std::size_t pieces) {
+        buffers_.reserve(pieces + 1);
+        // Reserved up front, so that the strings, and the views of them, stay in place.
+        owned_.reserve(pieces);
+    }
     void add(std::string_view bytes) {
         buffers_.emplace_back(bytes.data(), bytes.size());
         size_ += bytes.size();
@@ -108,9 +141,16 @@ class Gather {
         return {};
     }
     bool fits(std::uint64_t more) const { return size_ + more <= gatherLimit; }
-    asio::awaitable<error_code> flush(asio::ip::tcp::socket& socket) {
+    asio::awaitable<error_code> flush(ClientSocket& client) {
         if (buffers_.empty()) co_return error_code{};
-        auto [ec, n] = co_await asio::async_write(socket, buffers_, tuple);
+        auto [ec, sent] = sendNow(client.fd(), buffers_);
+        if (!ec && sent < size_) {
+            boost::beast::buffers_suffix<std::vector<asio::const_buffer>> rest(buffers_);
+            rest.consume(sent);
+            auto* stream = client.stream();
+            if (!stream) co_return asio::error::operation_aborted;
+            std::tie(ec, std::ignore) = co_await asio::async_write(stream->socket(), rest, tuple);
+        }
         buffers_.clear();
         owned_.clear();
         size_ = 0;
@@ -119,7 +159,7 @@ class Gather {
 
   private:
     std::vector<asio::const_buffer> buffers_;
-    std::deque<std::string> owned_;  // a deque keeps the strings in place as it grows
+    std::vector<std::string> owned_;
     std::uint64_t size_ = 0;
 };
 
@@ -164,10 +204,10 @@ std::string formatHead(const Reply& reply, bool keepAlive, bool http10) {
     return head;
 }
 
-asio::awaitable<error_code> writeReply(asio::ip::tcp::socket& socket, const Reply& reply,
-                                       bool headOnly, bool keepAlive, bool http10) {
+asio::awaitable<error_code> writeReply(ClientSocket& client, const Reply& reply, bool headOnly,
+                                       bool keepAlive, bool http10) {
     const std::string head = formatHead(reply, keepAlive, http10);
-    Gather gather;
+    Gather gather(reply.body.pieces.size());
     gather.add(head);
     if (!headOnly) {
         for (const auto& piece : reply.body.pieces) {
@@ -180,11 +220,11 @@ asio::awaitable<error_code> writeReply(asio::ip::tcp::socket& socket, const Repl
                 if (auto ec = gather.addFromFile(reply.body.file.get(), span)) co_return ec;
                 continue;
             }
-            if (auto ec = co_await gather.flush(socket)) co_return ec;
-            if (auto ec = co_await sendSpan(socket, reply.body.file.get(), span)) co_return ec;
+            if (auto ec = co_await gather.flush(client)) co_return ec;
+            if (auto ec = co_await sendSpan(client, reply.body.file.get(), span)) co_return ec;
         }
     }
-    co_return co_await gather.flush(socket);
+    co_return co_await gather.flush(client);
 }
 
 }  // namespace velandrix::http

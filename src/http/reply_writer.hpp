@@ -3,10 +3,10 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 #include <string>
 
+#include "http/client_socket.hpp"
 #include "http/reply.hpp"
 
 namespace velandrix::http {
@@ -20,7 +20,7 @@ std::string formatHead(const Reply& reply, bool keepAlive, bool http10);
 
 // Writes the reply; `headOnly` leaves the body out. An error means the
 // connection can carry nothing more.
-boost::asio::awaitable<boost::system::error_code> writeReply(boost::asio::ip::tcp::socket& socket,
+boost::asio::awaitable<boost::system::error_code> writeReply(ClientSocket& client,
                                                              const Reply& reply, bool headOnly,
                                                              bool keepAlive, bool http10);
 

@@ -49,10 +49,9 @@ bool isTemporary(int error) {
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
-// Nothing to accept after all: another thread took it, or the client gave up.
+// The client gave up before it was accepted, or a signal came in between.
 bool isSpurious(int error) {
-    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ECONNABORTED ||
-           error == EPROTO;
+    return error == EINTR || error == ECONNABORTED || error == EPROTO;
 }
 
 void reportAcceptFailure(int error, std::chrono::milliseconds pause) {
@@ -112,13 +111,16 @@ asio::awaitable<void> Server::acceptLoop(Worker& worker) {
     asio::steady_timer pauseTimer(worker.ioc);
     std::string error;
     while (!closed_) {
-        auto [waitError] = co_await worker.acceptor.async_wait(asio::socket_base::wait_read,
-                                                               asio::as_tuple(asio::use_awaitable));
-        if (waitError) {
-            if (!closed_) error = waitError.message();
-            break;
-        }
+        // Under load the next client is usually waiting already: take it before
+        // asking the event loop, and wait only when there is none.
         const int fd = acceptCloseOnExec(worker.acceptor.native_handle());
+        if (fd < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            auto [waitError] = co_await worker.acceptor.async_wait(
+                asio::socket_base::wait_read, asio::as_tuple(asio::use_awaitable));
+            if (waitError && !closed_) error = waitError.message();
+            if (waitError) break;
+            continue;
+        }
         if (fd < 0 && isSpurious(errno)) continue;
         if (fd < 0 && isTemporary(errno)) {
             reportAcceptFailure(errno, pause);
@@ -128,14 +130,14 @@ asio::awaitable<void> Server::acceptLoop(Worker& worker) {
             continue;
         }
         if (fd < 0) {
-            error = std::strerror(errno);
+            if (!closed_) error = std::strerror(errno);
             break;
         }
         pause = firstAcceptPause;
-        asio::ip::tcp::socket socket(worker.ioc, asio::ip::tcp::v4(), fd);
-        socket.native_non_blocking(true);
-        connections_.start(
-            std::make_shared<Connection>(std::move(socket), handler_, readHeaderLimit_));
+        connections_.start(std::make_shared<Connection>(worker.ioc.get_executor(), UniqueFd(fd),
+                                                        handler_, readHeaderLimit_));
+        // The new client is answered before the next one is taken.
+        co_await asio::post(worker.ioc, asio::use_awaitable);
     }
     boost::system::error_code ignored;
     worker.acceptor.close(ignored);

@@ -18,12 +18,18 @@ class ServerTest : public ::testing::Test {
         dir = new TempDir;
         dir->write("root/start.html", "<html>start</html>");
         dir->write("root/a.txt", "aaa");
+        dir->write("root/60k.bin", sixtyKiB());
         launcher = new LauncherProcess({.arguments = {(dir->path() / "root").string()}});
         port = launcher->port();
     }
     static void TearDownTestSuite() {
         delete launcher;
         delete dir;
+    }
+    static std::string sixtyKiB() {
+        std::string bytes(60 * 1024, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+        return bytes;
     }
     static inline TempDir* dir = nullptr;
     static inline LauncherProcess* launcher = nullptr;
@@ -112,6 +118,21 @@ TEST_F(ServerTest, UnreadRequestBodiesAreConsumed) {
     EXPECT_EQ(client.read().status, 405);
     client.send(get("/a.txt"));
     EXPECT_EQ(client.read().body, "aaa");
+}
+
+// Replies go out in one write when the socket takes them; when it does not, the
+// rest follows once the client reads, byte for byte.
+TEST_F(ServerTest, RepliesBeyondWhatTheSocketTakesArriveWhole) {
+    Client client(port);
+    std::string requests;
+    for (int i = 0; i < 100; ++i) requests += get("/60k.bin");
+    client.send(requests);
+    std::this_thread::sleep_for(200ms);  // the server fills the socket and has to wait
+    for (int i = 0; i < 100; ++i) {
+        const auto reply = client.read();
+        ASSERT_EQ(reply.status, 200);
+        ASSERT_EQ(reply.body, sixtyKiB()) << "reply " << i;
+    }
 }
 
 TEST_F(ServerTest, ManyConcurrentClients) {
