@@ -95,7 +95,7 @@ void serveBytes(const Request& request, Reply& reply, std::string_view name,
     // The zero time and the Unix epoch both mean the time is unknown.
     const std::optional<Seconds> lastModified =
         modified.tv_sec != 0 ? std::optional<Seconds>(modified.tv_sec) : std::nullopt;
-    if (lastModified) reply.headers.set("Last-Modified", formatHttpDate(*lastModified));
+    if (lastModified) reply.headers.set("Last-Modified", httpDateOf(*lastModified));
 
     switch (evaluatePreconditions(request, lastModified)) {
         case Precondition::failed:

@@ -209,15 +209,34 @@ std::string formatHttpDate(Seconds time) {
     return out;
 }
 
-std::string_view httpDateNow() {
-    thread_local Seconds cachedSecond = -1;
-    thread_local std::string cachedText;
-    const Seconds now = std::time(nullptr);
-    if (now != cachedSecond) {
-        cachedSecond = now;
-        cachedText = formatHttpDate(now);
+namespace {
+
+// The text of the time formatted last; valid until the next call.
+class RememberedDate {
+  public:
+    std::string_view of(Seconds time) {
+        if (time != time_ || text_.empty()) {
+            time_ = time;
+            text_ = formatHttpDate(time);
+        }
+        return text_;
     }
-    return cachedText;
+
+  private:
+    Seconds time_ = 0;
+    std::string text_;
+};
+
+}  // namespace
+
+std::string_view httpDateNow() {
+    thread_local RememberedDate now;
+    return now.of(std::time(nullptr));
+}
+
+std::string_view httpDateOf(Seconds time) {
+    thread_local RememberedDate last;
+    return last.of(time);
 }
 
 std::optional<Seconds> parseHttpDate(std::string_view text) {

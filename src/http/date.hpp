@@ -17,6 +17,10 @@ std::string formatHttpDate(Seconds time);
 // The current time as formatHttpDate gives it, made at most once a second per thread.
 std::string_view httpDateNow();
 
+// The time as formatHttpDate gives it, made anew only when the thread's previous
+// call asked for another time: the files of an application share few times.
+std::string_view httpDateOf(Seconds time);
+
 // Reads IMF-fixdate, the obsolete RFC 850 form and the asctime form; nothing for anything else.
 std::optional<Seconds> parseHttpDate(std::string_view text);
 

@@ -10,6 +10,13 @@ namespace velandrix::http {
 
 class Headers {
   public:
+    Headers() = default;
+    Headers(Headers&&) noexcept = default;
+    Headers& operator=(Headers&&) noexcept = default;
+    // The fields view the text of their own Headers: a copy would view another's.
+    Headers(const Headers&) = delete;
+    Headers& operator=(const Headers&) = delete;
+
     // Replaces every field of that name with one field holding `value`.
     void set(std::string_view name, std::string_view value);
     void erase(std::string_view name);
@@ -21,7 +28,14 @@ class Headers {
     auto end() const { return fields_.end(); }
 
   private:
-    std::vector<std::pair<std::string, std::string>> fields_;
+    std::pair<std::string_view, std::string_view> keep(std::string_view name,
+                                                       std::string_view value);
+
+    // Every name and value set is copied into this one buffer, which only grows,
+    // so a reply's fields cost a single allocation; the fields view it. It is
+    // never small enough to sit inside the string, so moving keeps it in place.
+    std::string text_;
+    std::vector<std::pair<std::string_view, std::string_view>> fields_;
 };
 
 }  // namespace velandrix::http

@@ -16,6 +16,12 @@ TEST(DateTest, FormatsImfFixdate) {
     EXPECT_EQ(httpDateNow().size(), 29u);
 }
 
+TEST(DateTest, RememberedDatesFollowTheTimeAskedFor) {
+    for (Seconds time : {Seconds{0}, nov6of1994, nov6of1994, Seconds{0}, Seconds{-1}}) {
+        EXPECT_EQ(httpDateOf(time), formatHttpDate(time)) << time;
+    }
+}
+
 TEST(DateTest, ParsesTheThreeForms) {
     EXPECT_EQ(parseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"), nov6of1994);
     EXPECT_EQ(parseHttpDate("Sunday, 06-Nov-94 08:49:37 GMT"), nov6of1994);
