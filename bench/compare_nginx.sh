@@ -336,10 +336,19 @@ inside() {
     threads=$(serving_threads)
     trap cleanup_inside EXIT
     make_site
+    # Launches are timed first, on a fresh network: tens of thousands of closed
+    # connections from the loads below would slow down every connection attempt.
+    echo "timing $launches start-ups and $launches hand-overs"
+    port_accepts "$first_port" && fail "port $first_port is taken before the start-ups"
+    "$launch_timer" start "$launcher" "$launches" "$site" > "$work/startups" || fail "a start failed"
+    echo "startup_us=$(median < "$work/startups")" >> "$work/figures"
     start_launcher
     local rss
     rss=$(status_kib "$launcher_pid" VmRSS)
     echo "idle_rss=$rss" >> "$work/figures"
+    "$launch_timer" handover "$launcher" "$launches" > "$work/handovers" || fail "a second launch failed"
+    echo "handover_us=$(median < "$work/handovers")" >> "$work/figures"
+
     start_nginx
     echo "launcher at $launcher_base with max(2, nproc) = $threads serving threads; nginx at $nginx_base with $threads workers"
     check_alike
@@ -347,14 +356,7 @@ inside() {
     rss=$(status_kib "$launcher_pid" VmHWM)
     echo "peak_rss=$rss" >> "$work/figures"
     stop_nginx
-
-    echo "timing $launches hand-overs and $launches start-ups"
-    "$launch_timer" handover "$launcher" "$launches" > "$work/handovers" || fail "a second launch failed"
-    echo "handover_us=$(median < "$work/handovers")" >> "$work/figures"
     stop_launcher
-    port_accepts "$first_port" && fail "port $first_port is taken before the start-ups"
-    "$launch_timer" start "$launcher" "$launches" "$site" > "$work/startups" || fail "a start failed"
-    echo "startup_us=$(median < "$work/startups")" >> "$work/figures"
 
     strip -o "$work/stripped" "$launcher"
     echo "stripped_bytes=$(stat -c %s "$work/stripped")" >> "$work/figures"
