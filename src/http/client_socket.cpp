@@ -1,6 +1,10 @@
 // The client socket and its stream, made on demand.
 #include "http/client_socket.hpp"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace velandrix::http {
 
 ClientSocket::ClientSocket(boost::asio::any_io_executor executor, UniqueFd fd)
@@ -25,6 +29,13 @@ boost::beast::tcp_stream* ClientSocket::stream() {
         stream_.emplace(std::move(socket));
     }
     return &*stream_;
+}
+
+void ClientSocket::sendPromptly() {
+    if (prompt_) return;
+    prompt_ = true;
+    const int on = 1;
+    ::setsockopt(fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 void ClientSocket::close() {

@@ -23,6 +23,10 @@ class ClientSocket {
     // once closed or when the event loop cannot take the socket.
     boost::beast::tcp_stream* stream();
 
+    // Turns off the delay of small segments while earlier data is unacknowledged, so
+    // that the last segment of a reply written in several parts goes out at once.
+    void sendPromptly();
+
     // Closes the socket, cutting off whatever waits on it. Only on the executor's thread.
     void close();
 
@@ -33,6 +37,7 @@ class ClientSocket {
     UniqueFd fd_;  // until the stream takes it over
     std::optional<boost::beast::tcp_stream> stream_;
     bool closed_ = false;
+    bool prompt_ = false;
 };
 
 }  // namespace velandrix::http

@@ -220,6 +220,7 @@ asio::awaitable<error_code> writeReply(ClientSocket& client, const Reply& reply,
                 if (auto ec = gather.addFromFile(reply.body.file.get(), span)) co_return ec;
                 continue;
             }
+            client.sendPromptly();
             if (auto ec = co_await gather.flush(client)) co_return ec;
             if (auto ec = co_await sendSpan(client, reply.body.file.get(), span)) co_return ec;
         }
