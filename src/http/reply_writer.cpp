@@ -36,6 +36,12 @@ constexpr std::size_t gatherLimit = 64 * 1024;
 
 constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
 
+#ifdef MSG_NOSIGNAL
+constexpr int sendFlags = MSG_DONTWAIT | MSG_NOSIGNAL;
+#else
+constexpr int sendFlags = MSG_DONTWAIT;  // SIGPIPE is ignored process-wide
+#endif
+
 bool bodyAllowed(unsigned status) {
     return status >= 200 && status != 204 && status != 304;
 }
@@ -108,13 +114,14 @@ std::pair<error_code, std::size_t> sendNow(int fd, const std::vector<asio::const
     std::array<iovec, 16> iov;
     msghdr message{};
     message.msg_iov = iov.data();
-    message.msg_iovlen = std::min(buffers.size(), iov.size());
-    for (std::size_t i = 0; i < message.msg_iovlen; ++i) {
+    const std::size_t count = std::min(buffers.size(), iov.size());
+    message.msg_iovlen = static_cast<decltype(message.msg_iovlen)>(count);
+    for (std::size_t i = 0; i < count; ++i) {
         iov[i].iov_base = const_cast<void*>(buffers[i].data());
         iov[i].iov_len = buffers[i].size();
     }
     for (;;) {
-        const ssize_t sent = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        const ssize_t sent = ::sendmsg(fd, &message, sendFlags);
         if (sent >= 0) return {error_code{}, static_cast<std::size_t>(sent)};
         if (errno == EAGAIN || errno == EWOULDBLOCK) return {error_code{}, 0};
         if (errno != EINTR) return {lastError(), 0};

@@ -49,9 +49,27 @@ bool isTemporary(int error) {
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
-// The client gave up before it was accepted, or a signal came in between.
+// The client gave up before it was accepted, a signal came in between, or (on
+// Linux) the new connection already carries a network error: nothing to serve,
+// but the listener is fine.
 bool isSpurious(int error) {
-    return error == EINTR || error == ECONNABORTED || error == EPROTO;
+    switch (error) {
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO:
+        case ENETDOWN:
+        case ENOPROTOOPT:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case EOPNOTSUPP:
+        case ENETUNREACH:
+#ifdef ENONET
+        case ENONET:
+#endif
+            return true;
+        default:
+            return false;
+    }
 }
 
 void reportAcceptFailure(int error, std::chrono::milliseconds pause) {
@@ -99,16 +117,16 @@ std::string Server::serve(UniqueFd listener) {
 void Server::close() {
     closed_ = true;
     for (auto& worker : workers_) {
-        asio::post(worker->ioc, [&acceptor = worker->acceptor] {
+        asio::post(worker->ioc, [&worker = *worker] {
             boost::system::error_code ignored;
-            acceptor.close(ignored);
+            worker.acceptor.close(ignored);
+            worker.pause.cancel();
         });
     }
 }
 
 asio::awaitable<void> Server::acceptLoop(Worker& worker) {
     auto pause = std::chrono::milliseconds(firstAcceptPause);
-    asio::steady_timer pauseTimer(worker.ioc);
     std::string error;
     while (!closed_) {
         // Under load the next client is usually waiting already: take it before
@@ -124,8 +142,8 @@ asio::awaitable<void> Server::acceptLoop(Worker& worker) {
         if (fd < 0 && isSpurious(errno)) continue;
         if (fd < 0 && isTemporary(errno)) {
             reportAcceptFailure(errno, pause);
-            pauseTimer.expires_after(pause);
-            co_await pauseTimer.async_wait(asio::as_tuple(asio::use_awaitable));
+            worker.pause.expires_after(pause);
+            co_await worker.pause.async_wait(asio::as_tuple(asio::use_awaitable));
             pause = std::min(pause * 2, std::chrono::milliseconds(longestAcceptPause));
             continue;
         }

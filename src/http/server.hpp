@@ -6,6 +6,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,8 @@ class Server {
     struct Worker {
         boost::asio::io_context ioc{1};
         boost::asio::ip::tcp::acceptor acceptor{ioc};
+        // The pause after running out of descriptors; closing cuts it short.
+        boost::asio::steady_timer pause{ioc};
     };
 
     boost::asio::awaitable<void> acceptLoop(Worker& worker);

@@ -12,6 +12,8 @@
 namespace velandrix {
 
 using Endpoints = std::vector<boost::asio::ip::tcp::endpoint>;
+// A resolver must own whatever it uses: a lookup given up at its deadline keeps
+// running with its own copy after the client has gone.
 using Resolver = std::function<Endpoints(const std::string& host, const std::string& port)>;
 
 // The operating system's resolver, asked for addresses of both families, in its order.

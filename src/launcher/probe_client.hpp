@@ -26,6 +26,7 @@ struct ProbeReply {
 struct Exchange;
 struct ProbeUrl;
 
+// Used by one thread at a time: its requests share an event loop and a lookup worker.
 class ProbeClient {
   public:
     explicit ProbeClient(Resolver resolver = systemResolve);

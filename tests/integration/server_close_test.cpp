@@ -2,8 +2,15 @@
 // that the sanitizers see both sides.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -88,6 +95,36 @@ TEST(ServerCloseTest, ClosingCutsOffEveryConnectionAtOnce) {
     EXPECT_LT(server.closeByWatchdog(), 1s);
     EXPECT_TRUE(idle->closedWithoutReply(1s));
     EXPECT_TRUE(slow.closedWithoutReply(1s));
+}
+
+int openDescriptors() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                          std::filesystem::directory_iterator()));
+}
+
+// A server that has run out of descriptors pauses between attempts, up to a
+// second; closing it must not wait for the pause to end.
+TEST(ServerCloseTest, ClosingCutsThePauseAfterRunningOutOfDescriptorsShort) {
+    TempDir dir;
+    dir.write("start.html", "start");
+    InProcessServer server(dir.path().string());
+    std::vector<int> sockets(10);
+    for (int& fd : sockets) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(openDescriptors());
+    ::setrlimit(RLIMIT_NOFILE, &none);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server.port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int fd : sockets) ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    std::this_thread::sleep_for(2500ms);  // the pauses have grown to a second
+
+    EXPECT_LT(server.closeByWatchdog(), 500ms);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    for (int fd : sockets) ::close(fd);
 }
 
 TEST(ServerCloseTest, ManyConcurrentPingsAndDownloads) {
