@@ -120,7 +120,7 @@ void Server::close() {
         asio::post(worker->ioc, [&worker = *worker] {
             boost::system::error_code ignored;
             worker.acceptor.close(ignored);
-            worker.pause.cancel();
+            worker.pauseTimer.cancel();
         });
     }
 }
@@ -142,8 +142,8 @@ asio::awaitable<void> Server::acceptLoop(Worker& worker) {
         if (fd < 0 && isSpurious(errno)) continue;
         if (fd < 0 && isTemporary(errno)) {
             reportAcceptFailure(errno, pause);
-            worker.pause.expires_after(pause);
-            co_await worker.pause.async_wait(asio::as_tuple(asio::use_awaitable));
+            worker.pauseTimer.expires_after(pause);
+            co_await worker.pauseTimer.async_wait(asio::as_tuple(asio::use_awaitable));
             pause = std::min(pause * 2, std::chrono::milliseconds(longestAcceptPause));
             continue;
         }

@@ -41,7 +41,7 @@ class Server {
         boost::asio::io_context ioc{1};
         boost::asio::ip::tcp::acceptor acceptor{ioc};
         // The pause after running out of descriptors; closing cuts it short.
-        boost::asio::steady_timer pause{ioc};
+        boost::asio::steady_timer pauseTimer{ioc};
     };
 
     boost::asio::awaitable<void> acceptLoop(Worker& worker);
