@@ -63,8 +63,9 @@ install_tools() {
 }
 
 build_launcher() {
-    [ -x "$launcher" ] || { cmake --preset release >/dev/null && cmake --build --preset release >/dev/null; }
-    cmake --preset release >/dev/null && cmake --build --preset release --target launch_timer >/dev/null
+    cmake --preset release >/dev/null
+    [ -x "$launcher" ] || cmake --build --preset release >/dev/null
+    cmake --build --preset release --target launch_timer >/dev/null
 }
 
 bounded_memory_figure() {

@@ -41,7 +41,6 @@ pid_t spawn(const char* launcher, const char* root) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     char* argv[] = {const_cast<char*>(launcher), const_cast<char*>(root), nullptr};
-    if (root == nullptr) argv[1] = nullptr;
     pid_t pid = -1;
     if (posix_spawn(&pid, launcher, &actions, nullptr, argv, environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
