@@ -10,7 +10,6 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
-#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -97,9 +96,12 @@ TEST(ServerCloseTest, ClosingCutsOffEveryConnectionAtOnce) {
     EXPECT_TRUE(slow.closedWithoutReply(1s));
 }
 
-int openDescriptors() {
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                          std::filesystem::directory_iterator()));
+// New descriptors take the lowest free number, and the limit caps that number:
+// a limit at the lowest free one leaves none to take.
+rlim_t lowestFreeDescriptor() {
+    const int fd = ::dup(STDIN_FILENO);
+    ::close(fd);
+    return static_cast<rlim_t>(fd);
 }
 
 // A server that has run out of descriptors pauses between attempts, up to a
@@ -108,12 +110,17 @@ TEST(ServerCloseTest, ClosingCutsThePauseAfterRunningOutOfDescriptorsShort) {
     TempDir dir;
     dir.write("start.html", "start");
     InProcessServer server(dir.path().string());
+    // Serving has set up its own descriptors once it answers. The client stays
+    // open, so that no descriptor comes free until the limit is back.
+    Client client(server.port);
+    client.send(get("/start.html"));
+    ASSERT_EQ(client.read().body, "start");
     std::vector<int> sockets(10);
     for (int& fd : sockets) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     rlimit saved{};
     ::getrlimit(RLIMIT_NOFILE, &saved);
     rlimit none = saved;
-    none.rlim_cur = static_cast<rlim_t>(openDescriptors());
+    none.rlim_cur = lowestFreeDescriptor();
     ::setrlimit(RLIMIT_NOFILE, &none);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -121,9 +128,11 @@ TEST(ServerCloseTest, ClosingCutsThePauseAfterRunningOutOfDescriptorsShort) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     for (int fd : sockets) ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     std::this_thread::sleep_for(2500ms);  // the pauses have grown to a second
+    // The limit returns while the server is in its pause, so that only closing
+    // can cut the pause short.
+    ::setrlimit(RLIMIT_NOFILE, &saved);
 
     EXPECT_LT(server.closeByWatchdog(), 500ms);
-    ::setrlimit(RLIMIT_NOFILE, &saved);
     for (int fd : sockets) ::close(fd);
 }
 
