@@ -1,11 +1,9 @@
-// A client's connected socket, joined to the event loop only when something must
-// wait on it: a client whose request is there at once and whose reply goes out
-// at once is answered without the two system calls that joining and leaving cost.
+// A client's connected socket as a stream of its thread's event loop, with the
+// descriptor beside it for writes that never wait.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <optional>
 
 #include "sys/unique_fd.hpp"
 
@@ -13,30 +11,26 @@ namespace velandrix::http {
 
 class ClientSocket {
   public:
-    // Takes a connected, non-blocking socket.
+    // Takes a connected, non-blocking socket. A socket that the event loop cannot
+    // take is closed at once, and the first operation on it fails.
     ClientSocket(boost::asio::any_io_executor executor, UniqueFd fd);
 
-    // The descriptor, for reads and writes that never wait; -1 once closed.
-    int fd();
+    // The descriptor, for writes that never wait; -1 once closed.
+    int fd() { return stream_.socket().native_handle(); }
 
-    // The socket as a stream of the event loop, made at the first call; nullptr
-    // once closed or when the event loop cannot take the socket.
-    boost::beast::tcp_stream* stream();
+    boost::beast::tcp_stream& stream() { return stream_; }
 
     // Turns off the delay of small segments while earlier data is unacknowledged, so
     // that the last segment of a reply written in several parts goes out at once.
     void sendPromptly();
 
     // Closes the socket, cutting off whatever waits on it. Only on the executor's thread.
-    void close();
+    void close() { stream_.close(); }
 
-    const boost::asio::any_io_executor& executor() const { return executor_; }
+    boost::asio::any_io_executor executor() { return stream_.get_executor(); }
 
   private:
-    boost::asio::any_io_executor executor_;
-    UniqueFd fd_;  // until the stream takes it over
-    std::optional<boost::beast::tcp_stream> stream_;
-    bool closed_ = false;
+    boost::beast::tcp_stream stream_;
     bool prompt_ = false;
 };
 

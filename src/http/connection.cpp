@@ -3,8 +3,6 @@
 // request bodies and replies have no time limit.
 #include "http/connection.hpp"
 
-#include <sys/socket.h>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -96,34 +94,24 @@ void Connection::close() {
 }
 
 // The limit runs from the first byte of a request, and for the first request of
-// a connection from its acceptance; a header that came whole in the first read
-// needs no timer at all. Between requests a connection may idle indefinitely.
+// a connection from its acceptance. Between requests a connection may idle
+// indefinitely, and a later request that comes whole in its first read needs no
+// timer at all.
 asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool first) {
-    if (buffer_.size() == 0) {
-        if (first) {
-            // A new client has usually sent its request by the time it is accepted;
-            // this read never waits for it.
-            const auto space = buffer_.prepare(firstReadSize);
-            const ssize_t n = ::recv(client_.fd(), space.data(), space.size(), MSG_DONTWAIT);
-            buffer_.commit(n > 0 ? static_cast<std::size_t>(n) : 0);
-        } else {
-            auto* stream = client_.stream();
-            if (!stream) co_return asio::error::operation_aborted;
-            auto [ec, n] = co_await stream->async_read_some(buffer_.prepare(firstReadSize), tuple);
-            if (ec) co_return ec;
-            buffer_.commit(n);
-        }
+    auto& stream = client_.stream();
+    if (!first && buffer_.size() == 0) {
+        auto [ec, n] = co_await stream.async_read_some(buffer_.prepare(firstReadSize), tuple);
+        if (ec) co_return ec;
+        buffer_.commit(n);
     }
     if (buffer_.size() > 0) {
         error_code ec;
         buffer_.consume(parser.put(buffer_.data(), ec));
         if (ec != beast::http::error::need_more) co_return ec;
     }
-    auto* stream = client_.stream();
-    if (!stream) co_return asio::error::operation_aborted;
-    stream->expires_after(readHeaderLimit_);
-    auto [ec, n] = co_await beast::http::async_read_header(*stream, buffer_, parser, tuple);
-    stream->expires_never();
+    stream.expires_after(readHeaderLimit_);
+    auto [ec, n] = co_await beast::http::async_read_header(stream, buffer_, parser, tuple);
+    stream.expires_never();
     co_return ec;
 }
 
@@ -136,10 +124,8 @@ asio::awaitable<void> Connection::run() {
         error_code ec = co_await readHeader(parser, first);
         if (!ec && hasUnreadableBodyLength(parser)) ec = beast::http::error::bad_transfer_encoding;
         if (!ec && !parser.is_done()) {
-            auto* stream = client_.stream();
-            if (!stream) co_return;
             auto [bodyError, bodyBytes] =
-                co_await beast::http::async_read(*stream, buffer_, parser, tuple);
+                co_await beast::http::async_read(client_.stream(), buffer_, parser, tuple);
             ec = bodyError;
         }
         if (ec) {

@@ -80,9 +80,8 @@ asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span
         } else if (sent == 0) {
             co_return fileShrank;  // the announced length can no longer be met
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            auto* stream = client.stream();
-            if (!stream) co_return asio::error::operation_aborted;
-            auto [ec] = co_await stream->socket().async_wait(asio::socket_base::wait_write, tuple);
+            auto [ec] =
+                co_await client.stream().socket().async_wait(asio::socket_base::wait_write, tuple);
             if (ec) co_return ec;
         } else if (errno != EINTR) {
             co_return lastError();
@@ -96,9 +95,8 @@ asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span
     while (span.length > 0) {
         const FileSpan part{span.offset, std::min<std::uint64_t>(span.length, gatherLimit)};
         if (auto ec = readSpan(fd, part, chunk)) co_return ec;
-        auto* stream = client.stream();
-        if (!stream) co_return asio::error::operation_aborted;
-        auto [ec, n] = co_await asio::async_write(stream->socket(), asio::buffer(chunk), tuple);
+        auto [ec, n] =
+            co_await asio::async_write(client.stream().socket(), asio::buffer(chunk), tuple);
         if (ec) co_return ec;
         span.offset += part.length;
         span.length -= part.length;
@@ -154,9 +152,8 @@ class Gather {
         if (!ec && sent < size_) {
             boost::beast::buffers_suffix<std::vector<asio::const_buffer>> rest(buffers_);
             rest.consume(sent);
-            auto* stream = client.stream();
-            if (!stream) co_return asio::error::operation_aborted;
-            std::tie(ec, std::ignore) = co_await asio::async_write(stream->socket(), rest, tuple);
+            std::tie(ec, std::ignore) =
+                co_await asio::async_write(client.stream().socket(), rest, tuple);
         }
         buffers_.clear();
         owned_.clear();
