@@ -28,9 +28,6 @@ namespace {
 
 constexpr auto firstAcceptPause = 5ms;
 constexpr auto longestAcceptPause = 1s;
-// New clients are taken in runs of at most this many; then the clients already
-// accepted get their turn, however fast new ones arrive.
-constexpr unsigned acceptRun = 16;
 
 // Accepted sockets are close-on-exec from the start, so a process started at the
 // same moment on another thread cannot inherit them.
@@ -131,7 +128,6 @@ void Server::close() {
 asio::awaitable<void> Server::acceptLoop(Worker& worker) {
     auto pause = std::chrono::milliseconds(firstAcceptPause);
     std::string error;
-    unsigned accepted = 0;
     while (!closed_) {
         // Under load the next client is usually waiting already: take it before
         // asking the event loop, and wait only when there is none.
@@ -158,7 +154,8 @@ asio::awaitable<void> Server::acceptLoop(Worker& worker) {
         pause = firstAcceptPause;
         connections_.start(std::make_shared<Connection>(worker.ioc.get_executor(), UniqueFd(fd),
                                                         handler_, readHeaderLimit_));
-        if (++accepted % acceptRun == 0) co_await asio::post(worker.ioc, asio::use_awaitable);
+        // The new client is answered before the next one is taken.
+        co_await asio::post(worker.ioc, asio::use_awaitable);
     }
     boost::system::error_code ignored;
     worker.acceptor.close(ignored);
