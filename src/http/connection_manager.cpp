@@ -5,15 +5,22 @@
 
 namespace velandrix::http {
 
-void ConnectionManager::start(std::shared_ptr<Connection> connection) {
+void ConnectionManager::start(std::shared_ptr<Connection> connection, std::function<void()> ended) {
     {
-        std::lock_guard lock(mutex_);
-        if (stopped_) return;
+        std::unique_lock lock(mutex_);
+        if (stopped_) {
+            lock.unlock();
+            ended();
+            return;
+        }
         connections_.insert(connection);
     }
     auto executor = connection->executor();
     boost::asio::co_spawn(executor, connection->run(),
-                          [this, connection](std::exception_ptr) { finished(connection); });
+                          [this, connection, ended = std::move(ended)](std::exception_ptr) {
+                              finished(connection);
+                              ended();
+                          });
 }
 
 void ConnectionManager::stopAll(std::function<void()> whenEmpty) {

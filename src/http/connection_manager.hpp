@@ -12,8 +12,8 @@ namespace velandrix::http {
 
 class ConnectionManager {
   public:
-    // Runs the connection on its socket's thread until it ends.
-    void start(std::shared_ptr<Connection> connection);
+    // Runs the connection on its socket's thread until it ends, then calls `ended`.
+    void start(std::shared_ptr<Connection> connection, std::function<void()> ended);
 
     // Closes every connection now and refuses new ones; `whenEmpty` runs once the last has ended.
     void stopAll(std::function<void()> whenEmpty);

@@ -152,14 +152,38 @@ asio::awaitable<void> Server::acceptLoop(Worker& worker) {
             break;
         }
         pause = firstAcceptPause;
-        connections_.start(std::make_shared<Connection>(worker.ioc.get_executor(), UniqueFd(fd),
-                                                        handler_, readHeaderLimit_));
+        Worker& serving = servingWorker(worker);
+        ++serving.open;
+        if (&serving != &worker) {
+            asio::post(serving.ioc, [this, &serving, socket = UniqueFd(fd)]() mutable {
+                startConnection(serving, std::move(socket));
+            });
+            continue;
+        }
+        startConnection(worker, UniqueFd(fd));
         // The new client is answered before the next one is taken.
         co_await asio::post(worker.ioc, asio::use_awaitable);
     }
     boost::system::error_code ignored;
     worker.acceptor.close(ignored);
     acceptLoopEnded(error);
+}
+
+// A client stays on the thread that accepted it unless that thread serves two or
+// more connections beyond the least busy one: whichever thread wakes first takes
+// a whole burst of new clients, and they are shared out here.
+Server::Worker& Server::servingWorker(Worker& accepting) {
+    Worker* least = &accepting;
+    for (auto& worker : workers_) {
+        if (worker->open < least->open) least = worker.get();
+    }
+    return least->open + 1 < accepting.open ? *least : accepting;
+}
+
+void Server::startConnection(Worker& worker, UniqueFd socket) {
+    connections_.start(std::make_shared<Connection>(worker.ioc.get_executor(), std::move(socket),
+                                                    handler_, readHeaderLimit_),
+                       [&worker] { --worker.open; });
 }
 
 // A failing listener ends serving for every worker; once the last accept loop

@@ -42,9 +42,13 @@ class Server {
         boost::asio::ip::tcp::acceptor acceptor{ioc};
         // The pause after running out of descriptors; closing cuts it short.
         boost::asio::steady_timer pauseTimer{ioc};
+        // The connections it serves, counting those handed to it and not yet started.
+        std::atomic<int> open{0};
     };
 
     boost::asio::awaitable<void> acceptLoop(Worker& worker);
+    Worker& servingWorker(Worker& accepting);
+    void startConnection(Worker& worker, UniqueFd socket);
     void acceptLoopEnded(const std::string& error);
 
     std::vector<std::unique_ptr<Worker>> workers_;

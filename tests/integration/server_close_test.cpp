@@ -1,5 +1,6 @@
-// The watchdog closing the server while it is busy, and concurrent pings, in one process so
-// that the sanitizers see both sides.
+// The server and its clients in one process, so that the sanitizers see both sides:
+// the watchdog closing the server while it is busy, concurrent pings, and how
+// connections share the serving threads.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -11,6 +12,8 @@
 #include <boost/asio/detached.hpp>
 
 #include <future>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "http/router.hpp"
@@ -32,7 +35,11 @@ class InProcessServer {
         router_.handle(std::string(pingPath), [this](const http::Request&, http::Reply& reply) {
             servePing(liveness, std::chrono::steady_clock::now(), reply);
         });
-        router_.handleOthers([root](const http::Request& request, http::Reply& reply) {
+        router_.handleOthers([this, root](const http::Request& request, http::Reply& reply) {
+            {
+                std::lock_guard lock(mutex_);
+                servingThreads_.insert(std::this_thread::get_id());
+            }
             serveFile(root, request, reply);
         });
         auto listener = listenAvailable(basePort, portCount);
@@ -60,10 +67,18 @@ class InProcessServer {
         return std::chrono::steady_clock::now() - start;
     }
 
+    // The threads that have served files so far.
+    std::set<std::thread::id> servingThreads() {
+        std::lock_guard lock(mutex_);
+        return servingThreads_;
+    }
+
     LivenessRecord liveness;
     int port = 0;
 
   private:
+    std::mutex mutex_;
+    std::set<std::thread::id> servingThreads_;
     http::Router router_;
     http::Server server_{
         [this](const http::Request& request, http::Reply& reply) { router_.serve(request, reply); },
@@ -134,6 +149,19 @@ TEST(ServerCloseTest, ClosingCutsThePauseAfterRunningOutOfDescriptorsShort) {
 
     EXPECT_LT(server.closeByWatchdog(), 500ms);
     for (int fd : sockets) ::close(fd);
+}
+
+// Whichever thread wakes first for a burst of new clients may take them all from
+// the listener; they are still served on more than one thread.
+TEST(ServerThreadsTest, ABurstOfClientsIsSharedOut) {
+    TempDir dir;
+    dir.write("start.html", "start");
+    InProcessServer server(dir.path().string());
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 8; ++i) clients.push_back(std::make_unique<Client>(server.port));
+    for (auto& client : clients) client->send(get("/start.html"));
+    for (auto& client : clients) EXPECT_EQ(client->read().body, "start");
+    EXPECT_GE(server.servingThreads().size(), 2u);
 }
 
 TEST(ServerCloseTest, ManyConcurrentPingsAndDownloads) {
