@@ -1,4 +1,4 @@
-// The client socket.
+// Joins an accepted socket to its thread's event loop, and sets how it sends.
 #include "http/client_socket.hpp"
 
 #include <netinet/in.h>

@@ -1,6 +1,7 @@
-// The connection loop. The read-header limit runs from the first byte of a
-// request until its blank line and nowhere else: idle keep-alive connections,
-// request bodies and replies have no time limit.
+// The connection loop. The read-header limit runs until a request's blank line,
+// from the connection's acceptance for its first request and from the first byte
+// for later ones, and nowhere else: idle keep-alive connections, request bodies
+// and replies have no time limit.
 #include "http/connection.hpp"
 
 #include <boost/asio/as_tuple.hpp>

@@ -12,7 +12,8 @@ namespace velandrix::http {
 
 class ConnectionManager {
   public:
-    // Runs the connection on its socket's thread until it ends, then calls `ended`.
+    // Runs the connection on its socket's thread until it ends, then calls `ended`. After
+    // stopAll() the connection is dropped instead, and `ended` runs at once.
     void start(std::shared_ptr<Connection> connection, std::function<void()> ended);
 
     // Closes every connection now and refuses new ones; `whenEmpty` runs once the last has ended.

@@ -153,16 +153,9 @@ asio::awaitable<void> Server::acceptLoop(Worker& worker) {
         }
         pause = firstAcceptPause;
         Worker& serving = servingWorker(worker);
-        ++serving.open;
-        if (&serving != &worker) {
-            asio::post(serving.ioc, [this, &serving, socket = UniqueFd(fd)]() mutable {
-                startConnection(serving, std::move(socket));
-            });
-            continue;
-        }
-        startConnection(worker, UniqueFd(fd));
-        // The new client is answered before the next one is taken.
-        co_await asio::post(worker.ioc, asio::use_awaitable);
+        startConnection(serving, UniqueFd(fd));
+        // A new client of this thread is answered before the next one is taken.
+        if (&serving == &worker) co_await asio::post(worker.ioc, asio::use_awaitable);
     }
     boost::system::error_code ignored;
     worker.acceptor.close(ignored);
@@ -180,7 +173,10 @@ Server::Worker& Server::servingWorker(Worker& accepting) {
     return least->open + 1 < accepting.open ? *least : accepting;
 }
 
+// The connection is known to the manager before this returns, so that closing the
+// server reaches it even before its first step runs on the serving thread.
 void Server::startConnection(Worker& worker, UniqueFd socket) {
+    ++worker.open;
     connections_.start(std::make_shared<Connection>(worker.ioc.get_executor(), std::move(socket),
                                                     handler_, readHeaderLimit_),
                        [&worker] { --worker.open; });

@@ -35,14 +35,14 @@ class Server {
 
   private:
     // One serving thread: its own event loop, accepting on its own descriptor of
-    // the listening socket and serving the connections it accepted, so that a
-    // request never changes threads and needs no lock.
+    // the listening socket and serving the connections it accepted or was handed,
+    // so that a request never changes threads and needs no lock.
     struct Worker {
         boost::asio::io_context ioc{1};
         boost::asio::ip::tcp::acceptor acceptor{ioc};
         // The pause after running out of descriptors; closing cuts it short.
         boost::asio::steady_timer pauseTimer{ioc};
-        // The connections it serves, counting those handed to it and not yet started.
+        // The connections it serves.
         std::atomic<int> open{0};
     };
 
