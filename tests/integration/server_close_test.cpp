@@ -1,90 +1,23 @@
-// The server and its clients in one process, so that the sanitizers see both sides:
-// the watchdog closing the server while it is busy, concurrent pings, and how
-// connections share the serving threads.
+// The watchdog closing the server while it is busy, and concurrent pings, in one process so
+// that the sanitizers see both sides.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
-#include <future>
-#include <mutex>
-#include <set>
 #include <thread>
 
-#include "http/router.hpp"
-#include "http/server.hpp"
-#include "launcher/port_range.hpp"
+#include "in_process_server.hpp"
 #include "launcher_process.hpp"
-#include "webservice/control_endpoints.hpp"
-#include "webservice/file_handler.hpp"
-#include "webservice/idle_watchdog.hpp"
 
 namespace velandrix::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-class InProcessServer {
-  public:
-    explicit InProcessServer(const std::string& root) {
-        router_.handle(std::string(pingPath), [this](const http::Request&, http::Reply& reply) {
-            servePing(liveness, std::chrono::steady_clock::now(), reply);
-        });
-        router_.handleOthers([this, root](const http::Request& request, http::Reply& reply) {
-            {
-                std::lock_guard lock(mutex_);
-                servingThreads_.insert(std::this_thread::get_id());
-            }
-            serveFile(root, request, reply);
-        });
-        auto listener = listenAvailable(basePort, portCount);
-        port = listener.value.port;
-        served_ = std::async(std::launch::async,
-                             [this, socket = std::move(listener.value.socket)]() mutable {
-                                 return server_.serve(std::move(socket));
-                             });
-    }
-    ~InProcessServer() {
-        if (!served_.valid()) return;
-        server_.close();
-        served_.wait();
-    }
-    // Lets the idle watchdog close the server, on a period of milliseconds after a
-    // ping long ago, and tells how long serving took to return.
-    std::chrono::steady_clock::duration closeByWatchdog() {
-        const auto start = std::chrono::steady_clock::now();
-        liveness.recordPing(start - 1h);
-        boost::asio::co_spawn(server_.executor(),
-                              watchIdle(liveness, [this] { server_.close(); },
-                                        {std::chrono::steady_clock::now, 5ms, 120s}),
-                              boost::asio::detached);
-        EXPECT_EQ(served_.get(), "");
-        return std::chrono::steady_clock::now() - start;
-    }
-
-    // The threads that have served files so far.
-    std::set<std::thread::id> servingThreads() {
-        std::lock_guard lock(mutex_);
-        return servingThreads_;
-    }
-
-    LivenessRecord liveness;
-    int port = 0;
-
-  private:
-    std::mutex mutex_;
-    std::set<std::thread::id> servingThreads_;
-    http::Router router_;
-    http::Server server_{
-        [this](const http::Request& request, http::Reply& reply) { router_.serve(request, reply); },
-        10s};
-    std::future<std::string> served_;
-};
 
 TEST(ServerCloseTest, ClosingCutsOffEveryConnectionAtOnce) {
     TempDir dir;
@@ -113,10 +46,10 @@ TEST(ServerCloseTest, ClosingCutsOffEveryConnectionAtOnce) {
 
 // New descriptors take the lowest free number, and the limit caps that number:
 // a limit at the lowest free one leaves none to take.
-rlim_t lowestFreeDescriptor() {
-    const int fd = ::dup(STDIN_FILENO);
+int lowestFreeDescriptor(int open) {
+    const int fd = ::fcntl(open, F_DUPFD, 0);
     ::close(fd);
-    return static_cast<rlim_t>(fd);
+    return fd;
 }
 
 // A server that has run out of descriptors pauses between attempts, up to a
@@ -133,35 +66,25 @@ TEST(ServerCloseTest, ClosingCutsThePauseAfterRunningOutOfDescriptorsShort) {
     std::vector<int> sockets(10);
     for (int& fd : sockets) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     rlimit saved{};
-    ::getrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = lowestFreeDescriptor(sockets.front());
+    ASSERT_GE(lowest, 0);
     rlimit none = saved;
-    none.rlim_cur = lowestFreeDescriptor();
-    ::setrlimit(RLIMIT_NOFILE, &none);
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    ASSERT_LT(::dup(sockets.front()), 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(server.port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     for (int fd : sockets) ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     std::this_thread::sleep_for(2500ms);  // the pauses have grown to a second
-    // The limit returns while the server is in its pause, so that only closing
-    // can cut the pause short.
+    // The limit returns while the accept loops are still in their pause, so that
+    // closing, and the checks after it, have descriptors to spare.
     ::setrlimit(RLIMIT_NOFILE, &saved);
 
     EXPECT_LT(server.closeByWatchdog(), 500ms);
     for (int fd : sockets) ::close(fd);
-}
-
-// Whichever thread wakes first for a burst of new clients may take them all from
-// the listener; they are still served on more than one thread.
-TEST(ServerThreadsTest, ABurstOfClientsIsSharedOut) {
-    TempDir dir;
-    dir.write("start.html", "start");
-    InProcessServer server(dir.path().string());
-    std::vector<std::unique_ptr<Client>> clients;
-    for (int i = 0; i < 8; ++i) clients.push_back(std::make_unique<Client>(server.port));
-    for (auto& client : clients) client->send(get("/start.html"));
-    for (auto& client : clients) EXPECT_EQ(client->read().body, "start");
-    EXPECT_GE(server.servingThreads().size(), 2u);
 }
 
 TEST(ServerCloseTest, ManyConcurrentPingsAndDownloads) {

@@ -1,0 +1,62 @@
+// Puts the launcher's own parts together in this process: the router, the file
+// handler, the ping endpoint, the server and, on request, the idle watchdog.
+#include "in_process_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "launcher/port_range.hpp"
+#include "webservice/file_handler.hpp"
+#include "webservice/idle_watchdog.hpp"
+
+namespace velandrix::testing {
+
+using namespace std::chrono_literals;
+
+InProcessServer::InProcessServer(const std::string& root)
+    : server_([this](const http::Request& request,
+                     http::Reply& reply) { router_.serve(request, reply); },
+              10s) {
+    router_.handle(std::string(pingPath), [this](const http::Request&, http::Reply& reply) {
+        servePing(liveness, std::chrono::steady_clock::now(), reply);
+    });
+    router_.handleOthers([this, root](const http::Request& request, http::Reply& reply) {
+        {
+            std::lock_guard lock(mutex_);
+            ++filesServed_[std::this_thread::get_id()];
+        }
+        serveFile(root, request, reply);
+    });
+    auto listener = listenAvailable(basePort, portCount);
+    port = listener.value.port;
+    served_ =
+        std::async(std::launch::async, [this, socket = std::move(listener.value.socket)]() mutable {
+            return server_.serve(std::move(socket));
+        });
+}
+
+InProcessServer::~InProcessServer() {
+    if (!served_.valid()) return;
+    server_.close();
+    served_.wait();
+}
+
+std::chrono::steady_clock::duration InProcessServer::closeByWatchdog() {
+    const auto start = std::chrono::steady_clock::now();
+    liveness.recordPing(start - 1h);
+    boost::asio::co_spawn(server_.executor(),
+                          watchIdle(liveness, [this] { server_.close(); },
+                                    {std::chrono::steady_clock::now, 5ms, 120s}),
+                          boost::asio::detached);
+    EXPECT_EQ(served_.get(), "");
+    return std::chrono::steady_clock::now() - start;
+}
+
+std::map<std::thread::id, int> InProcessServer::filesServedByThread() {
+    std::lock_guard lock(mutex_);
+    return filesServed_;
+}
+
+}  // namespace velandrix::testing

@@ -1,0 +1,39 @@
+// How connections share the serving threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "in_process_server.hpp"
+#include "launcher_process.hpp"
+
+namespace velandrix::testing {
+namespace {
+
+// Whichever thread wakes first for a burst of new clients may take them all from
+// the listener; they are still shared out, no thread serving more than two
+// beyond the least busy one.
+TEST(ServerThreadsTest, ABurstOfClientsIsSharedOut) {
+    TempDir dir;
+    dir.write("start.html", "start");
+    const std::size_t threads = std::max(2u, std::thread::hardware_concurrency());
+    for (int round = 0; round < 5; ++round) {
+        InProcessServer server(dir.path().string());
+        std::vector<std::unique_ptr<Client>> clients;
+        for (int i = 0; i < 8; ++i) clients.push_back(std::make_unique<Client>(server.port));
+        for (auto& client : clients) client->send(get("/start.html"));
+        for (auto& client : clients) EXPECT_EQ(client->read().body, "start");
+
+        const auto served = server.filesServedByThread();
+        std::vector<int> counts(threads, 0);
+        std::size_t i = 0;
+        for (const auto& [thread, files] : served) counts.at(i++) = files;
+        const auto [least, most] = std::minmax_element(counts.begin(), counts.end());
+        EXPECT_LE(*most - *least, 2) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace velandrix::testing
