@@ -1,6 +1,7 @@
 // Test harness: starts the launcher as a real process and talks raw HTTP to it.
 #pragma once
 
+#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -74,6 +75,9 @@ Response roundTrip(int port, const std::string& raw, bool head = false);
 // "GET <target> HTTP/1.1" with a Host header, and the given extra header lines.
 std::string get(std::string_view target, std::string_view extra = "",
                 std::string_view method = "GET");
+
+// 127.0.0.1:port.
+sockaddr_in loopbackAddress(int port);
 
 // A connected socket to 127.0.0.1:port, closed by its destructor.
 class Client {
