@@ -7,11 +7,37 @@
 
 namespace velandrix::http {
 
+namespace {
+
+namespace socket_ops = boost::asio::detail::socket_ops;
+using Socket = boost::beast::tcp_stream::socket_type;
+
+// Reaches the event loop's record of a socket, which Asio keeps to itself.
+struct SocketRecord : Socket {
+    static socket_ops::state_type& stateOf(Socket& socket) {
+        return (socket.*&SocketRecord::impl_).get_implementation().state_;
+    }
+};
+
+// The event loop takes an adopted descriptor for one of unknown mode that may be
+// shared: it would make it non-blocking again on its first use and take it off
+// the loop by hand before closing it, two system calls per connection. A socket
+// accepted here is non-blocking already and never duplicated.
+void markAcceptedHere(Socket& socket) {
+    auto& state = SocketRecord::stateOf(socket);
+    state = static_cast<socket_ops::state_type>((state & ~socket_ops::possible_dup) |
+                                                socket_ops::internal_non_blocking);
+}
+
+}  // namespace
+
 ClientSocket::ClientSocket(boost::asio::any_io_executor executor, UniqueFd fd)
     : stream_(std::move(executor)) {
     boost::system::error_code ec;
     stream_.socket().assign(boost::asio::ip::tcp::v4(), fd.get(), ec);
-    if (!ec) fd.release();
+    if (ec) return;
+    fd.release();
+    markAcceptedHere(stream_.socket());
 }
 
 void ClientSocket::sendPromptly() {
