@@ -129,17 +129,18 @@ asio::awaitable<void> Server::acceptLoop(Worker& worker) {
     auto pause = std::chrono::milliseconds(firstAcceptPause);
     std::string error;
     while (!closed_) {
-        // Under load the next client is usually waiting already: take it before
-        // asking the event loop, and wait only when there is none.
-        const int fd = acceptCloseOnExec(worker.acceptor.native_handle());
-        if (fd < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            auto [waitError] = co_await worker.acceptor.async_wait(
-                asio::socket_base::wait_read, asio::as_tuple(asio::use_awaitable));
-            if (waitError && !closed_) error = waitError.message();
-            if (waitError) break;
-            continue;
+        // One client per wake-up. Each wait re-arms the listener, and the event loop
+        // reports it again at once while clients are still waiting: no accept fails
+        // for want of a client, and a new client is answered before the next is taken.
+        auto [waitError] = co_await worker.acceptor.async_wait(
+            asio::socket_base::wait_read, asio::as_tuple(asio::use_awaitable));
+        if (waitError) {
+            if (!closed_) error = waitError.message();
+            break;
         }
-        if (fd < 0 && isSpurious(errno)) continue;
+        const int fd = acceptCloseOnExec(worker.acceptor.native_handle());
+        // Another thread may have taken the client first.
+        if (fd < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || isSpurious(errno))) continue;
         if (fd < 0 && isTemporary(errno)) {
             reportAcceptFailure(errno, pause);
             worker.pauseTimer.expires_after(pause);
@@ -152,10 +153,7 @@ asio::awaitable<void> Server::acceptLoop(Worker& worker) {
             break;
         }
         pause = firstAcceptPause;
-        Worker& serving = servingWorker(worker);
-        startConnection(serving, UniqueFd(fd));
-        // A new client of this thread is answered before the next one is taken.
-        if (&serving == &worker) co_await asio::post(worker.ioc, asio::use_awaitable);
+        startConnection(servingWorker(worker), UniqueFd(fd));
     }
     boost::system::error_code ignored;
     worker.acceptor.close(ignored);
