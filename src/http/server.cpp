@@ -132,8 +132,8 @@ asio::awaitable<void> Server::acceptLoop(Worker& worker) {
         // One client per wake-up. Each wait re-arms the listener, and the event loop
         // reports it again at once while clients are still waiting: no accept fails
         // for want of a client, and a new client is answered before the next is taken.
-        auto [waitError] = co_await worker.acceptor.async_wait(
-            asio::socket_base::wait_read, asio::as_tuple(asio::use_awaitable));
+        auto [waitError] = co_await worker.acceptor.async_wait(asio::socket_base::wait_read,
+                                                               asio::as_tuple(asio::use_awaitable));
         if (waitError) {
             if (!closed_) error = waitError.message();
             break;
