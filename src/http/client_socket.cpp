@@ -22,7 +22,9 @@ struct SocketRecord : Socket {
 // The event loop takes an adopted descriptor for one of unknown mode that may be
 // shared: it would make it non-blocking again on its first use and take it off
 // the loop by hand before closing it, two system calls per connection. A socket
-// accepted here is non-blocking already and never duplicated.
+// accepted here is non-blocking already and never duplicated; a child process
+// starting at that moment holds a copy only until it closes its descriptors, and
+// an event of the closed socket meanwhile only wakes the loop for nothing.
 void markAcceptedHere(Socket& socket) {
     auto& state = SocketRecord::stateOf(socket);
     state = static_cast<socket_ops::state_type>((state & ~socket_ops::possible_dup) |

@@ -11,9 +11,9 @@ namespace velandrix::http {
 
 class ClientSocket {
   public:
-    // Takes a connected, non-blocking socket that no other descriptor refers to. A
-    // socket that the event loop cannot take is closed at once, and the first
-    // operation on it fails.
+    // Takes a connected, non-blocking socket that is never duplicated. A socket
+    // that the event loop cannot take is closed at once, and the first operation
+    // on it fails.
     ClientSocket(boost::asio::any_io_executor executor, UniqueFd fd);
 
     // The descriptor, for writes that never wait; -1 once closed.

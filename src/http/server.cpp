@@ -36,9 +36,15 @@ int acceptCloseOnExec(int listener) {
     return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
 #else
     const int fd = ::accept(listener, nullptr, nullptr);
-    if (fd >= 0) {
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    if (fd < 0) return fd;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 ||
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+        // The event loop takes the socket for non-blocking: one that is not would
+        // stall its thread, so it is dropped like a client that gave up.
+        ::close(fd);
+        errno = ECONNABORTED;
+        return -1;
     }
     return fd;
 #endif
@@ -129,9 +135,9 @@ asio::awaitable<void> Server::acceptLoop(Worker& worker) {
     auto pause = std::chrono::milliseconds(firstAcceptPause);
     std::string error;
     while (!closed_) {
-        // One client per wake-up. Each wait re-arms the listener, and the event loop
-        // reports it again at once while clients are still waiting: no accept fails
-        // for want of a client, and a new client is answered before the next is taken.
+        // One client per wake-up. Each wait re-checks the listener, so clients still
+        // waiting wake this loop again at once, and a new client is answered before
+        // the next is taken.
         auto [waitError] = co_await worker.acceptor.async_wait(asio::socket_base::wait_read,
                                                                asio::as_tuple(asio::use_awaitable));
         if (waitError) {
@@ -161,8 +167,9 @@ asio::awaitable<void> Server::acceptLoop(Worker& worker) {
 }
 
 // A client stays on the thread that accepted it unless that thread serves two or
-// more connections beyond the least busy one: whichever thread wakes first takes
-// a whole burst of new clients, and they are shared out here.
+// more connections beyond the least busy one: a thread woken for a burst of new
+// clients may take several of them before the others wake, and they are shared
+// out here.
 Server::Worker& Server::servingWorker(Worker& accepting) {
     Worker* least = &accepting;
     for (auto& worker : workers_) {

@@ -12,9 +12,9 @@
 namespace velandrix::testing {
 namespace {
 
-// Whichever thread wakes first for a burst of new clients may take them all from
-// the listener; they are still shared out, no thread serving more than two
-// beyond the least busy one.
+// A thread woken for a burst of new clients may take several of them before the
+// others wake; they are still shared out, no thread serving more than two beyond
+// the least busy one.
 TEST(ServerThreadsTest, ABurstOfClientsIsSharedOut) {
     TempDir dir;
     dir.write("start.html", "start");
