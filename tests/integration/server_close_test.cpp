@@ -1,5 +1,5 @@
-// The watchdog closing the server while it is busy, and concurrent pings, in one process so
-// that the sanitizers see both sides.
+// The server under strain in one process, so that the sanitizers see both sides:
+// closed by the watchdog while busy, out of descriptors, and many concurrent pings.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -80,6 +80,58 @@ TEST(ServerCloseTest, ClosingCutsThePauseAfterRunningOutOfDescriptorsShort) {
 
     EXPECT_LT(server.closeByWatchdog(), 500ms);
     for (int fd : sockets) ::close(fd);
+}
+
+// Reads from a raw socket until a reply with the body "start" has come, the
+// connection ends, or nothing comes for ten seconds.
+std::string readStartReply(int fd) {
+    const timeval patience{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::string text;
+    char buffer[4096];
+    while (!text.ends_with("\r\n\r\nstart")) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// Clients that arrive while the server has no descriptor to spare wait in the
+// listen queue. Once descriptors are free again they are served, though no
+// later client comes to wake the accept loops.
+TEST(ServerCloseTest, ClientsWaitingThroughThePauseAreServedAfterIt) {
+    TempDir dir;
+    dir.write("start.html", "start");
+    InProcessServer server(dir.path().string());
+    Client client(server.port);
+    client.send(get("/start.html"));
+    ASSERT_EQ(client.read().body, "start");
+    std::vector<int> sockets(3);
+    for (int& fd : sockets) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = lowestFreeDescriptor(sockets.front());
+    ASSERT_GE(lowest, 0);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    ASSERT_LT(::dup(sockets.front()), 0);
+    sockaddr_in address = loopbackAddress(server.port);
+    const std::string request = get("/start.html");
+    for (int fd : sockets) {
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    }
+    std::this_thread::sleep_for(100ms);  // the accept loops fail and pause
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    for (int fd : sockets) {
+        const std::string reply = readStartReply(fd);
+        EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 ")) << reply;
+        EXPECT_TRUE(reply.ends_with("\r\n\r\nstart")) << reply;
+        ::close(fd);
+    }
 }
 
 TEST(ServerCloseTest, ManyConcurrentPingsAndDownloads) {
