@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "in_process_server.hpp"
 #include "launcher_process.hpp"
@@ -50,38 +53,6 @@ int lowestFreeDescriptor(int open) {
     return fd;
 }
 
-// A server that has run out of descriptors pauses between attempts, up to a
-// second; closing it must not wait for the pause to end.
-TEST(ServerCloseTest, ClosingCutsThePauseAfterRunningOutOfDescriptorsShort) {
-    TempDir dir;
-    dir.write("start.html", "start");
-    InProcessServer server(dir.path().string());
-    // Serving has set up its own descriptors once it answers. The client stays
-    // open, so that no descriptor comes free until the limit is back.
-    Client client(server.port);
-    client.send(get("/start.html"));
-    ASSERT_EQ(client.read().body, "start");
-    std::vector<int> sockets(10);
-    for (int& fd : sockets) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int lowest = lowestFreeDescriptor(sockets.front());
-    ASSERT_GE(lowest, 0);
-    rlimit none = saved;
-    none.rlim_cur = static_cast<rlim_t>(lowest);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    ASSERT_LT(::dup(sockets.front()), 0);
-    sockaddr_in address = loopbackAddress(server.port);
-    for (int fd : sockets) ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    std::this_thread::sleep_for(2500ms);  // the pauses have grown to a second
-    // The limit returns while the accept loops are still in their pause, so that
-    // closing, and the checks after it, have descriptors to spare.
-    ::setrlimit(RLIMIT_NOFILE, &saved);
-
-    EXPECT_LT(server.closeByWatchdog(), 500ms);
-    for (int fd : sockets) ::close(fd);
-}
-
 // Reads from a raw socket until a reply with the body "start" has come, the
 // connection ends, or nothing comes for ten seconds.
 std::string readStartReply(int fd) {
@@ -97,40 +68,88 @@ std::string readStartReply(int fd) {
     return text;
 }
 
-// Clients that arrive while the server has no descriptor to spare wait in the
-// listen queue. Once descriptors are free again they are served, though no
-// later client comes to wake the accept loops.
-TEST(ServerCloseTest, ClientsWaitingThroughThePauseAreServedAfterIt) {
-    TempDir dir;
-    dir.write("start.html", "start");
-    InProcessServer server(dir.path().string());
-    Client client(server.port);
-    client.send(get("/start.html"));
-    ASSERT_EQ(client.read().body, "start");
-    std::vector<int> sockets(3);
-    for (int& fd : sockets) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int lowest = lowestFreeDescriptor(sockets.front());
-    ASSERT_GE(lowest, 0);
-    rlimit none = saved;
-    none.rlim_cur = static_cast<rlim_t>(lowest);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    ASSERT_LT(::dup(sockets.front()), 0);
-    sockaddr_in address = loopbackAddress(server.port);
-    const std::string request = get("/start.html");
-    for (int fd : sockets) {
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+// A server that has answered once, and client sockets made before the limit on
+// descriptors drops to the lowest free one, so that the server has none to take
+// when they connect. When the server runs out, it pauses between attempts.
+class OutOfDescriptorsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_.write("start.html", "start");
+        server_ = std::make_unique<InProcessServer>(dir_.path().string());
+        // Serving has set up its own descriptors once it answers, and a ping opens
+        // no file that could come free later. This client stays open, so that no
+        // descriptor comes free until the limit is back.
+        first_ = std::make_unique<Client>(server_->port);
+        first_->send(get(std::string(pingPath)));
+        ASSERT_EQ(first_->read().status, 204);
     }
-    std::this_thread::sleep_for(100ms);  // the accept loops fail and pause
-    ::setrlimit(RLIMIT_NOFILE, &saved);
 
-    for (int fd : sockets) {
+    void TearDown() override {
+        restoreLimit();
+        for (int fd : sockets_) ::close(fd);
+    }
+
+    // Opens `count` sockets, then leaves no descriptor free. False when the limit
+    // could not be set so. Nothing here may need a descriptor of its own once the
+    // limit is down, the sanitizers' checks included.
+    bool runOut(std::size_t count) {
+        sockets_.resize(count);
+        for (int& fd : sockets_) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int lowest = lowestFreeDescriptor(sockets_.front());
+        if (lowest < 0 || ::getrlimit(RLIMIT_NOFILE, &saved_) != 0) return false;
+        rlimit none = saved_;
+        none.rlim_cur = static_cast<rlim_t>(lowest);
+        lowered_ = ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+        return lowered_ && ::dup(sockets_.front()) < 0;
+    }
+
+    // Connects every socket, and sends `request` on each when there is one.
+    void connectAll(const std::string& request = {}) {
+        sockaddr_in address = loopbackAddress(server_->port);
+        for (int fd : sockets_) {
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            if (!request.empty()) ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        }
+    }
+
+    void restoreLimit() {
+        if (lowered_) ::setrlimit(RLIMIT_NOFILE, &saved_);
+        lowered_ = false;
+    }
+
+    TempDir dir_;
+    std::unique_ptr<InProcessServer> server_;
+    std::unique_ptr<Client> first_;
+    std::vector<int> sockets_;
+    rlimit saved_{};
+    bool lowered_ = false;
+};
+
+// The pause grows up to a second; closing the server must not wait for it to end.
+TEST_F(OutOfDescriptorsTest, ClosingCutsThePauseShort) {
+    ASSERT_TRUE(runOut(10));
+    connectAll();
+    std::this_thread::sleep_for(2500ms);  // the pauses have grown to a second
+    // The limit returns while the accept loops are still in their pause, so that
+    // closing, and the checks after it, have descriptors to spare.
+    restoreLimit();
+
+    EXPECT_LT(server_->closeByWatchdog(), 500ms);
+}
+
+// Clients that arrive during the pause wait in the listen queue. Once descriptors
+// are free again they are served, though no later client comes to wake the
+// accept loops.
+TEST_F(OutOfDescriptorsTest, ClientsWaitingThroughThePauseAreServedAfterIt) {
+    ASSERT_TRUE(runOut(3));
+    connectAll(get("/start.html"));
+    std::this_thread::sleep_for(100ms);  // the accept loops fail and pause
+    restoreLimit();
+
+    for (int fd : sockets_) {
         const std::string reply = readStartReply(fd);
         EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 ")) << reply;
         EXPECT_TRUE(reply.ends_with("\r\n\r\nstart")) << reply;
-        ::close(fd);
     }
 }
 
