@@ -195,15 +195,24 @@ sockaddr_in loopbackAddress(int port) {
     return address;
 }
 
-Client::Client(int port, std::chrono::milliseconds patience)
+Client::Client(int port, std::chrono::milliseconds patience) : Client(patience) {
+    connect(port);
+}
+
+Client::Client() : Client(std::chrono::seconds(10)) {}
+
+Client::Client(std::chrono::milliseconds patience)
     : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    timeval timeout{patience.count() / 1000,
+                    static_cast<suseconds_t>(patience.count() % 1000 * 1000)};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+}
+
+void Client::connect(int port) {
     sockaddr_in address = loopbackAddress(port);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         throw std::runtime_error("connect to port " + std::to_string(port) + " failed");
     }
-    timeval timeout{patience.count() / 1000,
-                    static_cast<suseconds_t>(patience.count() % 1000 * 1000)};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 }
 
 Client::~Client() {

@@ -79,12 +79,16 @@ std::string get(std::string_view target, std::string_view extra = "",
 // 127.0.0.1:port.
 sockaddr_in loopbackAddress(int port);
 
-// A connected socket to 127.0.0.1:port, closed by its destructor.
+// A socket to 127.0.0.1, closed by its destructor.
 class Client {
   public:
-    // `patience`: how long a read waits for the next bytes before it gives up.
+    // Connected to `port` at once. `patience`: how long a read waits for the next
+    // bytes before it gives up.
     explicit Client(int port, std::chrono::milliseconds patience = std::chrono::seconds(10));
+    // Not connected yet: its descriptor is taken now, and connect() connects it.
+    Client();
     ~Client();
+    void connect(int port);
     void send(const std::string& raw);
     Response read(bool head = false);
     // True when the server closed the connection within `limit` without sending anything.
@@ -92,6 +96,8 @@ class Client {
     int fd() const { return fd_; }
 
   private:
+    explicit Client(std::chrono::milliseconds patience);
+
     int fd_;
     std::string pending_;
 };

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
@@ -53,21 +52,6 @@ int lowestFreeDescriptor(int open) {
     return fd;
 }
 
-// Reads from a raw socket until a reply with the body "start" has come, the
-// connection ends, or nothing comes for ten seconds.
-std::string readStartReply(int fd) {
-    const timeval patience{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    std::string text;
-    char buffer[4096];
-    while (!text.ends_with("\r\n\r\nstart")) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
-}
-
 // A server that has answered once, and client sockets made before the limit on
 // descriptors drops to the lowest free one, so that the server has none to take
 // when they connect. When the server runs out, it pauses between attempts.
@@ -84,31 +68,26 @@ class OutOfDescriptorsTest : public ::testing::Test {
         ASSERT_EQ(first_->read().status, 204);
     }
 
-    void TearDown() override {
-        restoreLimit();
-        for (int fd : sockets_) ::close(fd);
-    }
+    void TearDown() override { restoreLimit(); }
 
-    // Opens `count` sockets, then leaves no descriptor free. False when the limit
-    // could not be set so. Nothing here may need a descriptor of its own once the
-    // limit is down, the sanitizers' checks included.
+    // Makes `count` clients, not yet connected, then leaves no descriptor free.
+    // False when the limit could not be set so. Nothing here may need a descriptor
+    // of its own once the limit is down, the sanitizers' checks included.
     bool runOut(std::size_t count) {
-        sockets_.resize(count);
-        for (int& fd : sockets_) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int lowest = lowestFreeDescriptor(sockets_.front());
+        for (std::size_t i = 0; i < count; ++i) clients_.push_back(std::make_unique<Client>());
+        const int lowest = lowestFreeDescriptor(clients_.front()->fd());
         if (lowest < 0 || ::getrlimit(RLIMIT_NOFILE, &saved_) != 0) return false;
         rlimit none = saved_;
         none.rlim_cur = static_cast<rlim_t>(lowest);
         lowered_ = ::setrlimit(RLIMIT_NOFILE, &none) == 0;
-        return lowered_ && ::dup(sockets_.front()) < 0;
+        return lowered_ && ::dup(clients_.front()->fd()) < 0;
     }
 
-    // Connects every socket, and sends `request` on each when there is one.
+    // Connects every client, and sends `request` on each when there is one.
     void connectAll(const std::string& request = {}) {
-        sockaddr_in address = loopbackAddress(server_->port);
-        for (int fd : sockets_) {
-            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-            if (!request.empty()) ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        for (auto& client : clients_) {
+            client->connect(server_->port);
+            if (!request.empty()) client->send(request);
         }
     }
 
@@ -120,7 +99,7 @@ class OutOfDescriptorsTest : public ::testing::Test {
     TempDir dir_;
     std::unique_ptr<InProcessServer> server_;
     std::unique_ptr<Client> first_;
-    std::vector<int> sockets_;
+    std::vector<std::unique_ptr<Client>> clients_;
     rlimit saved_{};
     bool lowered_ = false;
 };
@@ -146,10 +125,10 @@ TEST_F(OutOfDescriptorsTest, ClientsWaitingThroughThePauseAreServedAfterIt) {
     std::this_thread::sleep_for(100ms);  // the accept loops fail and pause
     restoreLimit();
 
-    for (int fd : sockets_) {
-        const std::string reply = readStartReply(fd);
-        EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 ")) << reply;
-        EXPECT_TRUE(reply.ends_with("\r\n\r\nstart")) << reply;
+    for (auto& client : clients_) {
+        const Response reply = client->read();
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, "start");
     }
 }
 
