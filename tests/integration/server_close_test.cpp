@@ -75,12 +75,23 @@ class OutOfDescriptorsTest : public ::testing::Test {
     // of its own once the limit is down, the sanitizers' checks included.
     bool runOut(std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) clients_.push_back(std::make_unique<Client>());
-        const int lowest = lowestFreeDescriptor(clients_.front()->fd());
-        if (lowest < 0 || ::getrlimit(RLIMIT_NOFILE, &saved_) != 0) return false;
-        rlimit none = saved_;
-        none.rlim_cur = static_cast<rlim_t>(lowest);
-        lowered_ = ::setrlimit(RLIMIT_NOFILE, &none) == 0;
-        return lowered_ && ::dup(clients_.front()->fd()) < 0;
+        if (::getrlimit(RLIMIT_NOFILE, &saved_) != 0) return false;
+        // Another thread may hold a descriptor for a moment while the lowest free
+        // one is found (the sanitizers' checks open a pipe), which leaves one free
+        // below the limit once it is closed: then the limit is set again.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const int lowest = lowestFreeDescriptor(clients_.front()->fd());
+            if (lowest < 0) return false;
+            rlimit none = saved_;
+            none.rlim_cur = static_cast<rlim_t>(lowest);
+            lowered_ = ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+            if (!lowered_) return false;
+            const int spare = ::dup(clients_.front()->fd());
+            if (spare < 0) return true;
+            ::close(spare);
+            restoreLimit();
+        }
+        return false;
     }
 
     // Connects every client, and sends `request` on each when there is one.
