@@ -72,8 +72,8 @@ bounded_memory_figure() {
     bench/bounded_memory.sh "$launcher" | tail -n 1
 }
 
-row_rps() { # case index, server
-    awk -F '\t' -v c="$1" -v s="$2" '$1 == c && $2 == s { print $4 }' "$work/runs"
+row_field() { # case index, server, field
+    awk -F '\t' -v c="$1" -v s="$2" -v f="$3" '$1 == c && $2 == s { print $f }' "$work/runs"
 }
 
 results_table() {
@@ -83,8 +83,8 @@ results_table() {
     : > "$work/ratios"
     for i in "${!cases[@]}"; do
         IFS='|' read -r label _ <<< "${cases[$i]}"
-        ours=$(row_rps "$i" launcher | median)
-        theirs=$(row_rps "$i" nginx | median)
+        ours=$(row_field "$i" launcher 4 | median)
+        theirs=$(row_field "$i" nginx 4 | median)
         printf '"%s" %s\n' "$label" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')" >> "$work/ratios"
         awk -v l="$label" -v c="$(case_detail "$i")" -v a="$ours" -v b="$theirs" \
             'BEGIN { printf "| %s (%s) | %.0f | %.0f | %.2f |\n", l, c, a, b, a / b }'
@@ -101,13 +101,24 @@ whole_list() {
     awk '{ printf "%s%.0f", (NR > 1 ? ", " : ""), $1 }'
 }
 
+cpu_table() {
+    local i label
+    echo "| Case | Whole machine, launcher | Whole machine, nginx | Launcher alone | nginx alone |"
+    echo "|---|--:|--:|--:|--:|"
+    for i in "${!cases[@]}"; do
+        IFS='|' read -r label _ <<< "${cases[$i]}"
+        echo "| $label | $(row_field "$i" launcher 7 | median) | $(row_field "$i" nginx 7 | median)" \
+            "| $(row_field "$i" launcher 8 | median) | $(row_field "$i" nginx 8 | median) |"
+    done
+}
+
 rounds_table() {
     local i label
     echo "| Case | Launcher, each round | nginx, each round |"
     echo "|---|---|---|"
     for i in "${!cases[@]}"; do
         IFS='|' read -r label _ <<< "${cases[$i]}"
-        echo "| $label | $(row_rps "$i" launcher | whole_list) | $(row_rps "$i" nginx | whole_list) |"
+        echo "| $label | $(row_field "$i" launcher 4 | whole_list) | $(row_field "$i" nginx 4 | whole_list) |"
     done
 }
 
@@ -139,6 +150,11 @@ write_results() { # bounded memory line
             "Each figure is the median of $rounds runs of $duration s, the two servers taking turns."
         echo
         results_table
+        echo
+        echo "CPU time per request in µs, median: of the whole machine (wrk, the kernel and the server" \
+            "together), and of the server alone (its own code and the kernel's work on its behalf):"
+        echo
+        cpu_table
         echo
         rounds_table
         echo
@@ -296,15 +312,40 @@ check_alike() {
     done
 }
 
-run_wrk() { # case index, server name, base URL, round
-    local label path connections header log="$work/wrk.log"
+# Busy clock ticks of the whole machine so far: every process and the kernel
+# (user, nice, system, interrupts), not the time the host gave to other guests.
+busy_ticks() {
+    awk '$1 == "cpu" { print $2 + $3 + $4 + $7 + $8 }' /proc/stat
+}
+
+# Clock ticks a server has run so far, in its own code and in the kernel for it:
+# the process with all its threads, and its direct children (nginx's workers).
+server_ticks() { # pid
+    local pid total=0
+    for pid in "$1" $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+        total=$((total + $(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$pid/stat" 2>/dev/null || echo 0)))
+    done
+    echo "$total"
+}
+
+per_request() { # ticks, wrk log
+    awk -v t="$1" -v hz="$(getconf CLK_TCK)" '/ requests in / { printf "%.1f", t * 1e6 / hz / $1 }' "$2"
+}
+
+run_wrk() { # case index, server name, base URL, round, server pid
+    local label path connections header log="$work/wrk.log" busy served
     IFS='|' read -r label path connections header <<< "${cases[$1]}"
+    busy=$(busy_ticks)
+    served=$(server_ticks "$5")
     wrk -t "$wrk_threads" -c "$connections" -d "${duration}s" --timeout 10s \
         ${header:+-H "$header"} "$3$path" > "$log"
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$4" \
+    busy=$(($(busy_ticks) - busy))
+    served=$(($(server_ticks "$5") - served))
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$4" \
         "$(awk '/^Requests\/sec/ { print $2 }' "$log")" \
         "$(awk '/Non-2xx/ { n = $NF } END { print n + 0 }' "$log")" \
-        "$(grep 'Socket errors' "$log" | sed 's/^ *//')" >> "$work/runs"
+        "$(grep 'Socket errors' "$log" | sed 's/^ *//')" \
+        "$(per_request "$busy" "$log")" "$(per_request "$served" "$log")" >> "$work/runs"
     echo "  $label, round $4, $2: $(awk '/^Requests\/sec/ { print $2 }' "$log") req/s"
 }
 
@@ -312,8 +353,8 @@ load_both() {
     local i round
     for i in "${!cases[@]}"; do
         for round in $(seq "$rounds"); do
-            run_wrk "$i" launcher "$launcher_base" "$round"
-            run_wrk "$i" nginx "$nginx_base" "$round"
+            run_wrk "$i" launcher "$launcher_base" "$round" "$launcher_pid"
+            run_wrk "$i" nginx "$nginx_base" "$round" "$nginx_pid"
         done
     done
 }
