@@ -101,25 +101,25 @@ whole_list() {
     awk '{ printf "%s%.0f", (NR > 1 ? ", " : ""), $1 }'
 }
 
-cpu_table() {
+# A table with a row for each case: header, alignment row, and the function that
+# gives a case's cells after its label.
+per_case_table() {
     local i label
-    echo "| Case | Whole machine, launcher | Whole machine, nginx | Launcher alone | nginx alone |"
-    echo "|---|--:|--:|--:|--:|"
+    echo "$1"
+    echo "$2"
     for i in "${!cases[@]}"; do
         IFS='|' read -r label _ <<< "${cases[$i]}"
-        echo "| $label | $(row_field "$i" launcher 7 | median) | $(row_field "$i" nginx 7 | median)" \
-            "| $(row_field "$i" launcher 8 | median) | $(row_field "$i" nginx 8 | median) |"
+        echo "| $label | $("$3" "$i") |"
     done
 }
 
-rounds_table() {
-    local i label
-    echo "| Case | Launcher, each round | nginx, each round |"
-    echo "|---|---|---|"
-    for i in "${!cases[@]}"; do
-        IFS='|' read -r label _ <<< "${cases[$i]}"
-        echo "| $label | $(row_field "$i" launcher 4 | whole_list) | $(row_field "$i" nginx 4 | whole_list) |"
-    done
+cpu_cells() { # case index
+    echo "$(row_field "$1" launcher 7 | median) | $(row_field "$1" nginx 7 | median)" \
+        "| $(row_field "$1" launcher 8 | median) | $(row_field "$1" nginx 8 | median)"
+}
+
+round_cells() { # case index
+    echo "$(row_field "$1" launcher 4 | whole_list) | $(row_field "$1" nginx 4 | whole_list)"
 }
 
 wrk_complaints() {
@@ -154,9 +154,10 @@ write_results() { # bounded memory line
         echo "CPU time per request in µs, median: of the whole machine (wrk, the kernel and the server" \
             "together), and of the server alone (its own code and the kernel's work on its behalf):"
         echo
-        cpu_table
+        per_case_table "| Case | Whole machine, launcher | Whole machine, nginx | Launcher alone | nginx alone |" \
+            "|---|--:|--:|--:|--:|" cpu_cells
         echo
-        rounds_table
+        per_case_table "| Case | Launcher, each round | nginx, each round |" "|---|---|---|" round_cells
         echo
         if [ -n "$complaints" ]; then echo "wrk reported:"; echo "$complaints"; else echo "wrk counted no non-2xx responses and no socket errors."; fi
         echo
