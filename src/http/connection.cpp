@@ -59,10 +59,13 @@ std::optional<Reply> replyToUnusualForm(const beast::http::request_header<>& hea
 }
 
 // A request whose transfer coding does not end in chunked has a body of unknown
-// length: reading on would take its body for the next request (RFC 9112, 6.1).
+// length: reading on would take its body for the next request. An HTTP/1.0
+// sender knows no transfer codings, so its framing is taken for faulty whatever
+// the coding says (RFC 9112, 6.1).
 bool hasUnreadableBodyLength(const RequestParser& parser) {
-    return parser.get().base().count(beast::http::field::transfer_encoding) > 0 &&
-           !parser.chunked();
+    const auto& header = parser.get().base();
+    return header.count(beast::http::field::transfer_encoding) > 0 &&
+           (!parser.chunked() || header.version() < 11);
 }
 
 Reply respond(const Handler& handler, const beast::http::request_header<>& header) {

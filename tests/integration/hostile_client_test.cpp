@@ -135,6 +135,9 @@ TEST_F(HostileClientTest, SmuggledRequestsAreNeverServed) {
         outer + "Transfer-Encoding: chunked, identity\r\n\r\n" + chunked,
         // A folded line continues the one before it: the chunk then reads as a bad request.
         outer + " Transfer-Encoding: chunked\r\n\r\n" + chunked,
+        "POST /start.html HTTP/1.0\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n"
+        "0\r\n\r\n" +
+            inner,
         "POST /start.html HTTP/1.1\nHost: x\nContent-Length: " + length + "\n\n" + inner,
         outer + std::string("X-Nul: a\0b\r\n", 12) + "Content-Length: " + length + "\r\n\r\n" +
             inner,
