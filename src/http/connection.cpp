@@ -7,6 +7,8 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
@@ -68,6 +70,13 @@ bool hasUnreadableBodyLength(const RequestParser& parser) {
            (!parser.chunked() || header.version() < 11);
 }
 
+// A client that asks to be told before it sends its body waits for this, or
+// for a while; HTTP/1.0 clients know no interim replies (RFC 9110, 10.1.1).
+bool expectsContinue(const beast::http::request_header<>& header) {
+    return header.version() >= 11 &&
+           beast::iequals(header[beast::http::field::expect], "100-continue");
+}
+
 Reply respond(const Handler& handler, const beast::http::request_header<>& header) {
     if (auto reply = replyToUnusualForm(header)) return std::move(*reply);
     Reply reply;
@@ -119,6 +128,18 @@ asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool f
     co_return ec;
 }
 
+// A client waiting to be told to send its body is told so first, unless some of
+// the body has come already.
+asio::awaitable<error_code> Connection::readBody(RequestParser& parser) {
+    if (buffer_.size() == 0 && expectsContinue(parser.get().base())) {
+        static constexpr std::string_view proceed = "HTTP/1.1 100 Continue\r\n\r\n";
+        auto [ec, n] = co_await asio::async_write(client_.stream(), asio::buffer(proceed), tuple);
+        if (ec) co_return ec;
+    }
+    auto [ec, n] = co_await beast::http::async_read(client_.stream(), buffer_, parser, tuple);
+    co_return ec;
+}
+
 asio::awaitable<void> Connection::run() {
     for (bool first = true;; first = false) {
         RequestParser parser;
@@ -127,11 +148,7 @@ asio::awaitable<void> Connection::run() {
         parser.body_limit(boost::none);
         error_code ec = co_await readHeader(parser, first);
         if (!ec && hasUnreadableBodyLength(parser)) ec = beast::http::error::bad_transfer_encoding;
-        if (!ec && !parser.is_done()) {
-            auto [bodyError, bodyBytes] =
-                co_await beast::http::async_read(client_.stream(), buffer_, parser, tuple);
-            ec = bodyError;
-        }
+        if (!ec && !parser.is_done()) ec = co_await readBody(parser);
         if (ec) {
             if (auto reply = replyToUnreadable(ec)) {
                 completeReply(*reply);

@@ -120,6 +120,22 @@ TEST_F(ServerTest, UnreadRequestBodiesAreConsumed) {
     EXPECT_EQ(client.read().body, "aaa");
 }
 
+// A client that sends "Expect: 100-continue" holds its body back until told to go on.
+TEST_F(ServerTest, ClientsHoldingBackABodyAreToldToGoOn) {
+    Client client(port);
+    const std::string header =
+        "POST /a.txt HTTP/1.1\r\nHost: x\r\nExpect: 100-Continue\r\nContent-Length: 5\r\n\r\n";
+    client.send(header);
+    EXPECT_EQ(client.read().status, 100);
+    client.send("hello");
+    EXPECT_EQ(client.read().status, 405);
+    // A body that came with the header needs no go-ahead.
+    client.send(header + "hello");
+    EXPECT_EQ(client.read().status, 405);
+    client.send(get("/a.txt"));
+    EXPECT_EQ(client.read().body, "aaa");
+}
+
 // Replies go out in one write when the socket takes them; when it does not, the
 // rest follows once the client reads, byte for byte.
 TEST_F(ServerTest, RepliesBeyondWhatTheSocketTakesArriveWhole) {
