@@ -3,13 +3,12 @@
 // with that io_context.
 #include "launcher/connect_race.hpp"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include "sys/stream_socket.hpp"
 
 namespace velandrix {
 
@@ -23,16 +22,13 @@ constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
 
 // A socket opened close-on-exec, so that a browser started meanwhile cannot inherit it.
 std::optional<tcp::socket> openSocket(asio::io_context& ioc, const tcp::endpoint& endpoint) {
-    const int fd =
-        ::socket(endpoint.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return std::nullopt;
+    UniqueFd fd = openStreamSocket(endpoint.protocol().family());
+    if (!fd.valid()) return std::nullopt;
     tcp::socket socket(ioc);
     boost::system::error_code error;
-    socket.assign(endpoint.protocol(), fd, error);
-    if (error) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    socket.assign(endpoint.protocol(), fd.get(), error);
+    if (error) return std::nullopt;
+    fd.release();
     return socket;
 }
 

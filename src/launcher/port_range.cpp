@@ -4,26 +4,17 @@
 #include "launcher/port_range.hpp"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+
+#include "sys/stream_socket.hpp"
 
 namespace velandrix {
 
 namespace {
 
-UniqueFd openCloseOnExecSocket() {
-#ifdef SOCK_CLOEXEC
-    return UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-#else
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
-    if (fd.valid()) ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
-    return fd;
-#endif
-}
-
 UniqueFd listenOn(int port) {
-    UniqueFd fd = openCloseOnExecSocket();
+    UniqueFd fd = openStreamSocket(AF_INET);
     if (!fd.valid()) return fd;
     const int on = 1;
     sockaddr_in address{};
