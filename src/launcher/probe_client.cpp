@@ -40,6 +40,12 @@ bool isRedirect(unsigned status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Interim replies come before the reply itself and are passed over; a switch of
+// protocols ends the exchange as it is.
+bool isInterim(unsigned status) {
+    return status >= 100 && status < 200 && status != 101;
+}
+
 asio::awaitable<void> exchangeOnce(asio::io_context& ioc, const Endpoints& endpoints,
                                    const ProbeUrl& url, std::optional<Exchange>& result) {
     ConnectRace race(ioc);
@@ -51,10 +57,14 @@ asio::awaitable<void> exchangeOnce(asio::io_context& ioc, const Endpoints& endpo
     if (writeError) co_return;
 
     boost::beast::flat_buffer buffer;
-    http::response_parser<http::buffer_body> parser;
-    auto [headerError, headerBytes] =
-        co_await http::async_read_header(*socket, buffer, parser, tuple);
-    if (headerError) co_return;
+    std::optional<http::response_parser<http::buffer_body>> reply;
+    do {
+        reply.emplace();
+        auto [headerError, headerBytes] =
+            co_await http::async_read_header(*socket, buffer, *reply, tuple);
+        if (headerError) co_return;
+    } while (isInterim(reply->get().result_int()));
+    auto& parser = *reply;
     Exchange exchange;
     exchange.status = parser.get().result_int();
     exchange.location = std::string(parser.get()[http::field::location]);

@@ -119,6 +119,14 @@ TEST(DiscoveryTest, VersionBodies) {
         {"HTTP/1.1 204 No Content\r\n\r\n", false},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n1.0.1\r\n0\r\n\r\n", true},
         {"HTTP/1.0 200 OK\r\n\r\n1.0.1", true},
+        // Interim replies come before the reply itself; a protocol switch is final.
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n1.0.1", true},
+        {"HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: "
+         "5\r\n\r\n1.0.1",
+         true},
+        {"HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: "
+         "5\r\n\r\n1.0.1",
+         false},
         {"SSH-2.0-OpenSSH_9.2\r\n", false},
         {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", false},
     };
