@@ -15,6 +15,7 @@
 #include "launcher/application_root.hpp"
 #include "launcher/discovery.hpp"
 #include "launcher/port_range.hpp"
+#include "sys/awake_clock.hpp"
 #include "sys/executable_path.hpp"
 #include "sys/working_directory.hpp"
 #include "webservice/control_endpoints.hpp"
@@ -62,7 +63,7 @@ void addRoutes(http::Router& router, LivenessRecord& liveness, const std::string
     router.handle(std::string(versionPath),
                   [](const http::Request&, http::Reply& reply) { serveVersion(reply); });
     router.handle(std::string(pingPath), [&liveness](const http::Request&, http::Reply& reply) {
-        servePing(liveness, std::chrono::steady_clock::now(), reply);
+        servePing(liveness, AwakeClock::now(), reply);
     });
     router.handleOthers([root](const http::Request& request, http::Reply& reply) {
         serveFile(root, request, reply);

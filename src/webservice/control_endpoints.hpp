@@ -2,11 +2,11 @@
 // the ping by which an open page keeps the service alive.
 #pragma once
 
-#include <chrono>
 #include <mutex>
 #include <string_view>
 
 #include "http/reply.hpp"
+#include "sys/awake_clock.hpp"
 
 namespace velandrix {
 
@@ -14,7 +14,7 @@ inline constexpr std::string_view launcherVersion = "1.0.1";
 inline constexpr std::string_view versionPath = "/__velandrix_version";
 inline constexpr std::string_view pingPath = "/__velandrix_ping";
 
-using MonotonicTime = std::chrono::steady_clock::time_point;
+using MonotonicTime = AwakeClock::time_point;
 
 // When the page last pinged. Written by ping handlers, read by the idle watchdog.
 class LivenessRecord {

@@ -10,14 +10,14 @@
 namespace velandrix {
 
 struct WatchdogSettings {
-    std::function<MonotonicTime()> now = std::chrono::steady_clock::now;
-    std::chrono::steady_clock::duration period = std::chrono::seconds(30);
-    std::chrono::steady_clock::duration idleLimit = std::chrono::seconds(120);
+    std::function<MonotonicTime()> now = AwakeClock::now;
+    AwakeClock::duration period = std::chrono::seconds(30);
+    AwakeClock::duration idleLimit = std::chrono::seconds(120);
 };
 
 // True once a ping was seen and more than `idleLimit` has passed since the last one.
 bool idleExpired(const LivenessRecord::Copy& record, MonotonicTime now,
-                 std::chrono::steady_clock::duration idleLimit);
+                 AwakeClock::duration idleLimit);
 
 // Checks the record at every period, the first a period after the start, and
 // calls `closeServer` and ends at the first check that finds it expired.

@@ -20,7 +20,7 @@ InProcessServer::InProcessServer(const std::string& root)
                      http::Reply& reply) { router_.serve(request, reply); },
               10s) {
     router_.handle(std::string(pingPath), [this](const http::Request&, http::Reply& reply) {
-        servePing(liveness, std::chrono::steady_clock::now(), reply);
+        servePing(liveness, AwakeClock::now(), reply);
     });
     router_.handleOthers([this, root](const http::Request& request, http::Reply& reply) {
         {
@@ -45,11 +45,11 @@ InProcessServer::~InProcessServer() {
 
 std::chrono::steady_clock::duration InProcessServer::closeByWatchdog() {
     const auto start = std::chrono::steady_clock::now();
-    liveness.recordPing(start - 1h);
-    boost::asio::co_spawn(server_.executor(),
-                          watchIdle(liveness, [this] { server_.close(); },
-                                    {std::chrono::steady_clock::now, 5ms, 120s}),
-                          boost::asio::detached);
+    liveness.recordPing(AwakeClock::now() - 1h);
+    boost::asio::co_spawn(
+        server_.executor(),
+        watchIdle(liveness, [this] { server_.close(); }, {AwakeClock::now, 5ms, 120s}),
+        boost::asio::detached);
     EXPECT_EQ(served_.get(), "");
     return std::chrono::steady_clock::now() - start;
 }

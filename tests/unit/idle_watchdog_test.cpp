@@ -4,6 +4,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <ctime>
+#include <functional>
 
 #include "webservice/idle_watchdog.hpp"
 
@@ -31,15 +33,17 @@ TEST(IdleWatchdogTest, ExpiresOnlyStrictlyAfterTheLimitOnceAPingWasSeen) {
     }
 }
 
-// Runs the watchdog on a clock that moves 30 s on at every check, and tells at
-// which check it closed the server (0: not within `checks`).
-int closingCheck(LivenessRecord& liveness, int checks) {
+// Runs the watchdog on a clock that reads `reading(n)` at the n-th check, and
+// tells at which check it closed the server (0: not within `checks`).
+int closingCheck(
+    LivenessRecord& liveness, int checks,
+    std::function<MonotonicTime(int)> reading = [](int n) { return start + n * 30s; }) {
     boost::asio::io_context ioc;
     int calls = 0;
     int closedAt = 0;
     WatchdogSettings settings{[&] {
                                   if (++calls == checks) ioc.stop();
-                                  return start + calls * 30s;
+                                  return reading(calls);
                               },
                               1ms, 120s};
     boost::asio::co_spawn(ioc,
@@ -66,6 +70,42 @@ TEST(IdleWatchdogTest, RegularPingsKeepTheServiceAlive) {
     LivenessRecord liveness;
     liveness.recordPing(start + 10000s);
     EXPECT_EQ(closingCheck(liveness, 300), 0);
+}
+
+}  // namespace
+}  // namespace velandrix
+
+namespace velandrix {
+namespace {
+
+// A lid closed for three hours after the third check. On the clock that stands
+// still in sleep the checks go on from where they were, and the page's silence
+// counts only awake time; a clock that counted the sleep would close the server
+// under the open page at the first check after waking.
+TEST(IdleWatchdogTest, TimeAsleepIsNoSilence) {
+    const auto awake = [](int n) { return start + n * 30s; };
+    const auto countingSleep = [](int n) { return start + n * 30s + (n > 3 ? 3h : 0h); };
+    LivenessRecord liveness;
+    liveness.recordPing(start + 80s);
+    EXPECT_EQ(closingCheck(liveness, 100, awake), 7);
+    EXPECT_EQ(closingCheck(liveness, 100, countingSleep), 4);
+    // And the watchdog reads that clock unless a test gives it another.
+    const WatchdogSettings defaults;
+    const auto* clock = defaults.now.target<MonotonicTime (*)() noexcept>();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(*clock, &AwakeClock::now);
+}
+
+TEST(AwakeClockTest, ReadsTheMonotonicClockThatSleepStops) {
+    timespec before{}, after{};
+    ::clock_gettime(CLOCK_MONOTONIC, &before);
+    const auto reading = AwakeClock::now().time_since_epoch();
+    ::clock_gettime(CLOCK_MONOTONIC, &after);
+    const auto since = [](const timespec& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    EXPECT_LE(since(before), reading);
+    EXPECT_LE(reading, since(after));
 }
 
 }  // namespace
