@@ -17,6 +17,7 @@
 #include "launcher/port_range.hpp"
 #include "sys/awake_clock.hpp"
 #include "sys/executable_path.hpp"
+#include "sys/open_file_limit.hpp"
 #include "sys/working_directory.hpp"
 #include "webservice/control_endpoints.hpp"
 #include "webservice/file_handler.hpp"
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
 #endif
     // A closed pipe or socket must surface as a write error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+    raiseOpenFileLimit();
     const StartupFacts start{argc > 1 ? argv[1] : "", executablePathAtStart(apple),
                              workingDirectory()};
     return run(start);

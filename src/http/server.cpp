@@ -28,6 +28,7 @@ namespace {
 
 constexpr auto firstAcceptPause = 5ms;
 constexpr auto longestAcceptPause = 1s;
+constexpr unsigned mostServingThreads = 4;
 
 // Accepted sockets are close-on-exec from the start, so a process started at the
 // same moment on another thread cannot inherit them.
@@ -85,15 +86,16 @@ void reportAcceptFailure(int error, std::chrono::milliseconds pause) {
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-unsigned servingThreads() {
-    return std::max(2u, std::thread::hardware_concurrency());
-}
-
 }  // namespace
 
-Server::Server(Handler handler, std::chrono::steady_clock::duration readHeaderLimit)
+unsigned servingThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 2u, mostServingThreads);
+}
+
+Server::Server(Handler handler, std::chrono::steady_clock::duration readHeaderLimit,
+               unsigned threads)
     : handler_(std::move(handler)), readHeaderLimit_(readHeaderLimit) {
-    for (unsigned i = 0; i < servingThreads(); ++i) workers_.push_back(std::make_unique<Worker>());
+    for (unsigned i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>());
 }
 
 std::string Server::serve(UniqueFd listener) {

@@ -19,9 +19,14 @@
 
 namespace velandrix::http {
 
+// As many serving threads as cores, at least two and at most a few: the load is
+// one browser, and each thread holds descriptors of its own.
+unsigned servingThreads();
+
 class Server {
   public:
-    Server(Handler handler, std::chrono::steady_clock::duration readHeaderLimit);
+    Server(Handler handler, std::chrono::steady_clock::duration readHeaderLimit,
+           unsigned threads = servingThreads());
 
     // Serves on the listening socket until close(). Returns the error that ended
     // serving, or the empty text when the server was closed.

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "http/content_reply.hpp"
 #include "http/error_reply.hpp"
 #include "http/media_types.hpp"
@@ -19,6 +21,7 @@ namespace {
 struct OpenedFile {
     UniqueFd fd;
     struct stat status {};
+    int error = 0;
 };
 
 // Opens without blocking, so that a named pipe below the root cannot hold a serving thread.
@@ -26,7 +29,13 @@ OpenedFile openForServing(const std::string& filePath) {
     OpenedFile opened;
     opened.fd.reset(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (opened.fd.valid() && ::fstat(opened.fd.get(), &opened.status) != 0) opened.fd.reset();
+    if (!opened.fd.valid()) opened.error = errno;
     return opened;
+}
+
+// The file may well exist: the server is only out of descriptors for a moment.
+bool outOfDescriptors(const OpenedFile& opened) {
+    return opened.error == EMFILE || opened.error == ENFILE;
 }
 
 bool isDirectory(const OpenedFile& opened, const std::string& filePath) {
@@ -65,6 +74,7 @@ void serveFile(const std::string& root, const http::Request& request, http::Repl
         logicalPath = path::join({chosen.cleaned, "index.html"});
         opened = openForServing(filePath);
     }
+    if (outOfDescriptors(opened)) return http::errorReply(reply, "Service unavailable", 503);
     // Only regular files are served: a device or a pipe has no length to announce.
     if (!opened.fd.valid() || !S_ISREG(opened.status.st_mode)) {
         return http::errorReply(reply, "404 page not found", 404);

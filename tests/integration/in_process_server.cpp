@@ -15,10 +15,10 @@ namespace velandrix::testing {
 
 using namespace std::chrono_literals;
 
-InProcessServer::InProcessServer(const std::string& root)
+InProcessServer::InProcessServer(const std::string& root, unsigned threads)
     : server_([this](const http::Request& request,
                      http::Reply& reply) { router_.serve(request, reply); },
-              10s) {
+              10s, threads) {
     router_.handle(std::string(pingPath), [this](const http::Request&, http::Reply& reply) {
         servePing(liveness, AwakeClock::now(), reply);
     });

@@ -17,7 +17,7 @@ namespace velandrix::testing {
 
 class InProcessServer {
   public:
-    explicit InProcessServer(const std::string& root);
+    explicit InProcessServer(const std::string& root, unsigned threads = http::servingThreads());
     ~InProcessServer();
 
     // Lets the idle watchdog close the server, on a period of milliseconds after a

@@ -86,6 +86,12 @@ LauncherProcess::LauncherProcess(const LaunchOptions& options) {
             const rlimit limit{options.openFileLimit, options.openFileLimit};
             if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
         }
+        if (options.softOpenFileLimit > 0) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = options.softOpenFileLimit;
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+        }
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         if (::chdir(options.workingDirectory.c_str()) != 0) ::_exit(127);

@@ -26,6 +26,9 @@ struct LaunchOptions {
     bool hideBrowsers = false;
     // A lower limit on open descriptors for the launcher; 0 keeps the test's own.
     unsigned openFileLimit = 0;
+    // A lower soft limit alone, under the test's own hard limit, as macOS gives a
+    // program started from the desktop; 0 keeps the test's own.
+    unsigned softOpenFileLimit = 0;
 };
 
 class LauncherProcess {

@@ -54,12 +54,13 @@ int lowestFreeDescriptor(int open) {
 
 // A server that has answered once, and client sockets made before the limit on
 // descriptors drops to the lowest free one, so that the server has none to take
-// when they connect. When the server runs out, it pauses between attempts.
+// when they connect. When the server runs out, it pauses between attempts. It
+// serves on more threads than this machine has cores, as on a many-core Mac.
 class OutOfDescriptorsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_.write("start.html", "start");
-        server_ = std::make_unique<InProcessServer>(dir_.path().string());
+        server_ = std::make_unique<InProcessServer>(dir_.path().string(), 8);
         // Serving has set up its own descriptors once it answers, and a ping opens
         // no file that could come free later. This client stays open, so that no
         // descriptor comes free until the limit is back.
@@ -141,6 +142,19 @@ TEST_F(OutOfDescriptorsTest, ClientsWaitingThroughThePauseAreServedAfterIt) {
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(reply.body, "start");
     }
+}
+
+// A file that exists is never "not found": out of descriptors, the server says
+// it is unavailable for now, and serves the file once descriptors are free.
+TEST_F(OutOfDescriptorsTest, AFileThatCannotBeOpenedForWantOfDescriptorsIsUnavailable) {
+    ASSERT_TRUE(runOut(1));
+    first_->send(get("/start.html"));
+    const Response refused = first_->read();
+    restoreLimit();
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.body, "Service unavailable\n");
+    first_->send(get("/start.html"));
+    EXPECT_EQ(first_->read().body, "start");
 }
 
 TEST(ServerCloseTest, ManyConcurrentPingsAndDownloads) {

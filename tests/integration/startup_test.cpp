@@ -90,6 +90,20 @@ TEST(StartupTest, EmptyTestVariableCountsAsUnset) {
     EXPECT_EQ(roundTrip(8765, get("/start.html")).status, 200);
 }
 
+// Started with the soft limit of 256 that macOS gives a program from the desktop,
+// the launcher raises it: a page's worth of connections more than that still
+// leaves it room to open files.
+TEST(StartupTest, ALowSoftLimitOnDescriptorsIsRaised) {
+    LauncherProcess launcher({.softOpenFileLimit = 256});
+    const int port = launcher.port();
+    std::vector<std::unique_ptr<Client>> crowd;
+    for (int i = 0; i < 300; ++i) crowd.push_back(std::make_unique<Client>(port));
+    const Response reply = roundTrip(port, get("/start.html"));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, bundleStartPage);
+    EXPECT_EQ(launcher.standardError(), "");
+}
+
 TEST(StartupTest, PortInTimeWaitIsBoundAgain) {
     {
         LauncherProcess launcher;

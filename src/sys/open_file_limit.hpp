@@ -1,0 +1,12 @@
+// The process's limit on open descriptors.
+#pragma once
+
+namespace velandrix {
+
+// Raises the soft limit as far as the hard limit lets it. Programs started from
+// the macOS desktop get a soft limit of 256, which a few serving threads and a
+// page's worth of connections and files can use up. Failing leaves the limit as
+// it was: the server then answers 503 when it runs out.
+void raiseOpenFileLimit();
+
+}  // namespace velandrix
