@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#ifdef __linux__
+#ifdef VELANDRIX_HAVE_SENDFILE
 #include <sys/sendfile.h>
 #endif
 
@@ -36,10 +36,10 @@ constexpr std::size_t gatherLimit = 64 * 1024;
 
 constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
 
-#ifdef MSG_NOSIGNAL
+#ifdef VELANDRIX_HAVE_MSG_NOSIGNAL
 constexpr int sendFlags = MSG_DONTWAIT | MSG_NOSIGNAL;
 #else
-constexpr int sendFlags = MSG_DONTWAIT;  // SIGPIPE is ignored process-wide
+constexpr int sendFlags = MSG_DONTWAIT;  // SIGPIPE is kept off per socket, or ignored
 #endif
 
 bool bodyAllowed(unsigned status) {
@@ -67,7 +67,7 @@ error_code readSpan(int fd, const FileSpan& span, std::string& out) {
     return {};
 }
 
-#ifdef __linux__
+#ifdef VELANDRIX_HAVE_SENDFILE
 asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span) {
     off_t offset = static_cast<off_t>(span.offset);
     std::uint64_t left = span.length;

@@ -3,6 +3,8 @@
 // the last has ended the threads return from serving.
 #include "http/server.hpp"
 
+#include "sys/stream_socket.hpp"
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,16 +35,17 @@ constexpr unsigned mostServingThreads = 4;
 // Accepted sockets are close-on-exec from the start, so a process started at the
 // same moment on another thread cannot inherit them.
 int acceptCloseOnExec(int listener) {
-#ifdef __linux__
+#ifdef VELANDRIX_HAVE_ACCEPT4
     return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
 #else
     const int fd = ::accept(listener, nullptr, nullptr);
     if (fd < 0) return fd;
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 ||
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
-        // The event loop takes the socket for non-blocking: one that is not would
-        // stall its thread, so it is dropped like a client that gave up.
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 || !keepFromSignalling(fd)) {
+        // The event loop takes the socket for non-blocking and the reply writer
+        // for one that raises no signal: one that is not could stall its thread or
+        // end the process, so it is dropped like a client that gave up.
         ::close(fd);
         errno = ECONNABORTED;
         return -1;

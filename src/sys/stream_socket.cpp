@@ -9,12 +9,22 @@
 namespace velandrix {
 
 UniqueFd openStreamSocket(int family) {
-#ifdef SOCK_CLOEXEC
-    return UniqueFd(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+#ifdef VELANDRIX_HAVE_SOCK_CLOEXEC
+    UniqueFd fd(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
 #else
     UniqueFd fd(::socket(family, SOCK_STREAM, 0));
     if (fd.valid() && ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC) != 0) fd.reset();
+#endif
+    if (fd.valid() && !keepFromSignalling(fd.get())) fd.reset();
     return fd;
+}
+
+bool keepFromSignalling([[maybe_unused]] int fd) {
+#ifdef SO_NOSIGPIPE
+    const int on = 1;
+    return ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on) == 0;
+#else
+    return true;
 #endif
 }
 

@@ -5,8 +5,13 @@
 
 namespace velandrix {
 
-// A TCP socket of the given address family, close-on-exec; invalid on failure,
-// with errno set.
+// A TCP socket of the given address family, close-on-exec and kept from raising
+// SIGPIPE; invalid on failure, with errno set.
 UniqueFd openStreamSocket(int family);
+
+// Where the system can (macOS), a write to a socket whose peer has gone fails
+// without raising SIGPIPE; the process ignores the signal as well, but a library
+// or a debugger may have changed that. False when the system refused.
+bool keepFromSignalling(int fd);
 
 }  // namespace velandrix
