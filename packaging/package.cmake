@@ -16,6 +16,7 @@ foreach(size IN LISTS icon_sizes)
   list(APPEND icon_outputs ${icon_dir}/hicolor/${size}x${size}/apps/velandrix.png)
 endforeach()
 set(icns_arguments "")
+set(installed_extras "")
 if(APPLE)
   set(icns_file ${icon_dir}/Velandrix.icns)
   list(APPEND icon_outputs ${icns_file})
@@ -48,7 +49,6 @@ if(APPLE)
   set(CPACK_PACKAGE_FILE_NAME Velandrix-${PROJECT_VERSION})
   set(CPACK_DMG_VOLUME_NAME Velandrix)
 else()
-  add_custom_target(velandrix_icons ALL DEPENDS ${icon_outputs})
 
   # The launcher finds its web files beside its own executable, so the bundle is
   # installed whole and the desktop entry starts the executable inside it.
@@ -65,7 +65,7 @@ else()
   add_custom_command(OUTPUT ${metadata_dir}/changelog.gz
     COMMAND gzip -9nkf ${metadata_dir}/changelog
     DEPENDS ${metadata_dir}/changelog)
-  add_custom_target(velandrix_changelog ALL DEPENDS ${metadata_dir}/changelog.gz)
+  set(installed_extras ${icon_outputs} ${metadata_dir}/changelog.gz)
 
   set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -85,6 +85,11 @@ else()
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 endif()
+
+# Everything the install step takes from the build: scripts/package builds this
+# target alone before it calls cpack.
+add_custom_target(installable ALL DEPENDS ${installed_extras})
+add_dependencies(installable Velandrix)
 
 set(CPACK_PACKAGE_NAME velandrix)
 set(CPACK_PACKAGE_VENDOR "Velandrix developers")
