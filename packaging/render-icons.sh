@@ -7,6 +7,8 @@ fail() {
     echo "render-icons: $*" >&2
     exit 1
 }
+# The tools' own messages run over several lines; the first says what went wrong.
+first_line() { printf '%s\n' "$1" | head -n 1; }
 source=$1
 out=$2
 shift 2
@@ -25,8 +27,8 @@ mkdir -p "$out/hicolor/scalable/apps"
 cp "$source" "$out/hicolor/scalable/apps/velandrix.svg"
 for size in "$@"; do
     mkdir -p "$out/hicolor/${size}x$size/apps"
-    rsvg-convert --width "$size" --height "$size" --output "$out/hicolor/${size}x$size/apps/velandrix.png" "$source" ||
-        fail "rsvg-convert could not render $source at $size px"
+    error=$(rsvg-convert --width "$size" --height "$size" --output "$out/hicolor/${size}x$size/apps/velandrix.png" \
+        "$source" 2>&1) || fail "rsvg-convert could not render $source at $size px: $(first_line "$error")"
 done
 if [ -n "$icns" ]; then
     # The .icns format has no 64 px slot; png2icns takes the rest by their size.
@@ -34,5 +36,5 @@ if [ -n "$icns" ]; then
     for size in 16 32 48 128 256 512; do
         set -- "$@" "$out/hicolor/${size}x$size/apps/velandrix.png"
     done
-    png2icns "$icns" "$@" >/dev/null || fail "png2icns could not make $icns"
+    error=$(png2icns "$icns" "$@" 2>&1) || fail "png2icns could not make $icns: $(first_line "$error")"
 fi
