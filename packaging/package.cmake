@@ -16,7 +16,6 @@ foreach(size IN LISTS icon_sizes)
   list(APPEND icon_outputs ${icon_dir}/hicolor/${size}x${size}/apps/velandrix.png)
 endforeach()
 set(icns_arguments "")
-set(installed_extras "")
 if(APPLE)
   set(icns_file ${icon_dir}/Velandrix.icns)
   list(APPEND icon_outputs ${icns_file})
@@ -31,6 +30,9 @@ add_custom_command(OUTPUT ${icon_outputs}
   DEPENDS ${icon_depends}
   COMMENT "Rendering the application icon")
 
+# What the install step takes from the build besides the bundle; on macOS the
+# bundle holds all of it.
+set(installed_extras "")
 if(APPLE)
   # The .icns goes into Contents/Resources of the bundle, named in its Info.plist.
   target_sources(Velandrix PRIVATE ${icns_file})
@@ -49,7 +51,6 @@ if(APPLE)
   set(CPACK_PACKAGE_FILE_NAME Velandrix-${PROJECT_VERSION})
   set(CPACK_DMG_VOLUME_NAME Velandrix)
 else()
-
   # The launcher finds its web files beside its own executable, so the bundle is
   # installed whole and the desktop entry starts the executable inside it.
   set(package_prefix /usr)
@@ -67,6 +68,7 @@ else()
     DEPENDS ${metadata_dir}/changelog)
   set(installed_extras ${icon_outputs} ${metadata_dir}/changelog.gz)
 
+  # Directories in the package are 0755 whatever the umask of whoever builds it.
   set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   install(TARGETS Velandrix RUNTIME DESTINATION ${bundle_destination}/Contents/MacOS)
@@ -87,7 +89,7 @@ else()
 endif()
 
 # Everything the install step takes from the build: scripts/package builds this
-# target alone before it calls cpack.
+# target alone before it calls cpack, which builds nothing itself.
 add_custom_target(installable ALL DEPENDS ${installed_extras})
 add_dependencies(installable Velandrix)
 
@@ -103,5 +105,6 @@ Chromium, Google Chrome or Microsoft Edge as a window of their own.
 The launcher ends by itself a couple of minutes after the last window is
 closed; starting the application again while it runs opens another window.]])
 set(CPACK_STRIP_FILES ON)
+# The description's semicolon and quotes reach the package as written.
 set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)
