@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end tests that open real app windows (bash): a test user
 # for Chromium, private namespaces, a display of their own, and waiting for the
 # windows. The sourcing script sets test_name, test_user and title first.
