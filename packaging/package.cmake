@@ -1,0 +1,110 @@
+# Makes the launcher installable: renders the application icon, lays out the
+# installed files and configures CPack, which packs them into a Debian package
+# on Linux and into a disk image on macOS. Included from the top-level list.
+
+set(VELANDRIX_APP_ID app.velandrix.launcher)
+set(VELANDRIX_PACKAGE_CONTACT "Velandrix developers <packages@velandrix.app>")
+set(VELANDRIX_ICON_SOURCE ${CMAKE_SOURCE_DIR}/app/icon.svg)
+set(icon_dir ${CMAKE_BINARY_DIR}/icons)
+set(icon_sizes 16 32 48 64 128 256 512)
+
+# The icon is rendered by a script that names a missing source or tool in one
+# line. A missing source is left out of the dependencies, so that the build
+# runs that script and stops on its message rather than on Ninja's.
+set(icon_outputs ${icon_dir}/hicolor/scalable/apps/velandrix.svg)
+foreach(size IN LISTS icon_sizes)
+  list(APPEND icon_outputs ${icon_dir}/hicolor/${size}x${size}/apps/velandrix.png)
+endforeach()
+set(icns_arguments "")
+if(APPLE)
+  set(icns_file ${icon_dir}/Velandrix.icns)
+  list(APPEND icon_outputs ${icns_file})
+  set(icns_arguments --icns ${icns_file})
+endif()
+set(icon_depends ${CMAKE_CURRENT_LIST_DIR}/render-icons.sh)
+if(EXISTS ${VELANDRIX_ICON_SOURCE})
+  list(APPEND icon_depends ${VELANDRIX_ICON_SOURCE})
+endif()
+add_custom_command(OUTPUT ${icon_outputs}
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/render-icons.sh ${VELANDRIX_ICON_SOURCE} ${icon_dir} ${icns_arguments} ${icon_sizes}
+  DEPENDS ${icon_depends}
+  COMMENT "Rendering the application icon")
+
+# What the install step takes from the build besides the bundle; on macOS the
+# bundle holds all of it.
+set(installed_extras "")
+if(APPLE)
+  # The .icns goes into Contents/Resources of the bundle, named in its Info.plist.
+  target_sources(Velandrix PRIVATE ${icns_file})
+  set_source_files_properties(${icns_file} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+  set_target_properties(Velandrix PROPERTIES MACOSX_BUNDLE_ICON_FILE Velandrix.icns)
+
+  install(TARGETS Velandrix BUNDLE DESTINATION .)
+  # Apple silicon starts only signed code; an ad-hoc signature is enough for
+  # that, and signing after the install step seals the stripped executable.
+  install(CODE [[
+    execute_process(COMMAND codesign --force --sign - "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/Velandrix.app"
+      COMMAND_ERROR_IS_FATAL ANY)
+  ]])
+
+  set(CPACK_GENERATOR DragNDrop)
+  set(CPACK_PACKAGE_FILE_NAME Velandrix-${PROJECT_VERSION})
+  set(CPACK_DMG_VOLUME_NAME Velandrix)
+else()
+  # The launcher finds its web files beside its own executable, so the bundle is
+  # installed whole and the desktop entry starts the executable inside it.
+  set(package_prefix /usr)
+  set(bundle_destination lib/velandrix/Velandrix.app)
+  set(VELANDRIX_INSTALLED_EXECUTABLE ${package_prefix}/${bundle_destination}/Contents/MacOS/Velandrix)
+  string(TIMESTAMP VELANDRIX_RELEASE_DATE "%Y-%m-%d" UTC)
+  string(TIMESTAMP VELANDRIX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  set(metadata_dir ${CMAKE_BINARY_DIR}/package-metadata)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/velandrix.desktop.in ${metadata_dir}/${VELANDRIX_APP_ID}.desktop @ONLY)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/velandrix.metainfo.xml.in ${metadata_dir}/${VELANDRIX_APP_ID}.metainfo.xml @ONLY)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${metadata_dir}/changelog @ONLY)
+  # Debian wants the changelog compressed at the highest level, without a time stamp.
+  add_custom_command(OUTPUT ${metadata_dir}/changelog.gz
+    COMMAND gzip -9nkf ${metadata_dir}/changelog
+    DEPENDS ${metadata_dir}/changelog)
+  set(installed_extras ${icon_outputs} ${metadata_dir}/changelog.gz)
+
+  # Directories in the package are 0755 whatever the umask of whoever builds it.
+  set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  install(TARGETS Velandrix RUNTIME DESTINATION ${bundle_destination}/Contents/MacOS)
+  install(DIRECTORY $<TARGET_FILE_DIR:Velandrix>/../Resources DESTINATION ${bundle_destination}/Contents)
+  install(FILES ${metadata_dir}/${VELANDRIX_APP_ID}.desktop DESTINATION share/applications)
+  install(FILES ${metadata_dir}/${VELANDRIX_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+  install(DIRECTORY ${icon_dir}/hicolor DESTINATION share/icons)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${metadata_dir}/changelog.gz DESTINATION share/doc/velandrix)
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX ${package_prefix})
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION web)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chromium | google-chrome-stable | microsoft-edge-stable, xdg-utils")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+endif()
+
+# Everything the install step takes from the build: scripts/package builds this
+# target alone before it calls cpack, which builds nothing itself.
+add_custom_target(installable ALL DEPENDS ${installed_extras})
+add_dependencies(installable Velandrix)
+
+set(CPACK_PACKAGE_NAME velandrix)
+set(CPACK_PACKAGE_VENDOR "Velandrix developers")
+set(CPACK_PACKAGE_CONTACT ${VELANDRIX_PACKAGE_CONTACT})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "notes in a desktop window, served by a local launcher")
+set(CPACK_PACKAGE_DESCRIPTION [[
+Velandrix is a web application that runs as a desktop application. Its
+launcher serves the application's pages on 127.0.0.1 only and opens them in
+Chromium, Google Chrome or Microsoft Edge as a window of their own.
+
+The launcher ends by itself a couple of minutes after the last window is
+closed; starting the application again while it runs opens another window.]])
+set(CPACK_STRIP_FILES ON)
+# The description's semicolon and quotes reach the package as written.
+set(CPACK_VERBATIM_VARIABLES ON)
+include(CPack)
