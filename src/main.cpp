@@ -19,6 +19,7 @@
 #include "sys/executable_path.hpp"
 #include "sys/open_file_limit.hpp"
 #include "sys/working_directory.hpp"
+#include "sys/write_all.hpp"
 #include "webservice/control_endpoints.hpp"
 #include "webservice/file_handler.hpp"
 #include "webservice/idle_watchdog.hpp"
@@ -29,14 +30,6 @@ namespace {
 using namespace velandrix;
 
 constexpr auto readHeaderLimit = std::chrono::seconds(10);
-
-void writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 [[noreturn]] void fatal(const std::string& error) {
     writeAll(STDERR_FILENO, "Velandrix could not start:\n" + error + "\n");

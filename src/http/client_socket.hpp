@@ -3,18 +3,16 @@
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-
-#include "sys/unique_fd.hpp"
 
 namespace velandrix::http {
 
 class ClientSocket {
   public:
-    // Takes a connected, non-blocking socket that is never duplicated. A socket
-    // that the event loop cannot take is closed at once, and the first operation
-    // on it fails.
-    ClientSocket(boost::asio::any_io_executor executor, UniqueFd fd);
+    // Takes an accepted socket and makes it non-blocking, as the writes that go
+    // around the event loop need; the loop would have done so at its first read.
+    explicit ClientSocket(boost::asio::ip::tcp::socket socket);
 
     // The descriptor, for writes that never wait; -1 once closed.
     int fd() { return stream_.socket().native_handle(); }

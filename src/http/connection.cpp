@@ -4,7 +4,6 @@
 // and replies have no time limit.
 #include "http/connection.hpp"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -13,6 +12,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 
+#include "http/completion.hpp"
 #include "http/discard_body.hpp"
 #include "http/error_reply.hpp"
 #include "http/reply_writer.hpp"
@@ -31,7 +31,6 @@ constexpr std::size_t firstReadSize = 16 * 1024;
 // The most a connection buffers: a chunk-size line or trailer that never ends
 // fails here instead of growing without bound.
 constexpr std::size_t maxBufferedBytes = maxHeaderBytes + firstReadSize;
-constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
 
 // The reply to a request that could not be read, or nothing when the client
 // simply went away or ran out of time.
@@ -95,9 +94,9 @@ Reply respond(const Handler& handler, const beast::http::request_header<>& heade
 
 }  // namespace
 
-Connection::Connection(asio::any_io_executor executor, UniqueFd socket, const Handler& handler,
+Connection::Connection(asio::ip::tcp::socket socket, const Handler& handler,
                        std::chrono::steady_clock::duration readHeaderLimit)
-    : client_(std::move(executor), std::move(socket)),
+    : client_(std::move(socket)),
       buffer_(maxBufferedBytes),
       handler_(handler),
       readHeaderLimit_(readHeaderLimit) {}
@@ -113,7 +112,7 @@ void Connection::close() {
 asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool first) {
     auto& stream = client_.stream();
     if (!first && buffer_.size() == 0) {
-        auto [ec, n] = co_await stream.async_read_some(buffer_.prepare(firstReadSize), tuple);
+        auto [ec, n] = co_await stream.async_read_some(buffer_.prepare(firstReadSize), awaitTuple);
         if (ec) co_return ec;
         buffer_.commit(n);
     }
@@ -123,7 +122,7 @@ asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool f
         if (ec != beast::http::error::need_more) co_return ec;
     }
     stream.expires_after(readHeaderLimit_);
-    auto [ec, n] = co_await beast::http::async_read_header(stream, buffer_, parser, tuple);
+    auto [ec, n] = co_await beast::http::async_read_header(stream, buffer_, parser, awaitTuple);
     stream.expires_never();
     co_return ec;
 }
@@ -133,10 +132,11 @@ asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool f
 asio::awaitable<error_code> Connection::readBody(RequestParser& parser) {
     if (buffer_.size() == 0 && expectsContinue(parser.get().base())) {
         static constexpr std::string_view proceed = "HTTP/1.1 100 Continue\r\n\r\n";
-        auto [ec, n] = co_await asio::async_write(client_.stream(), asio::buffer(proceed), tuple);
+        auto [ec, n] =
+            co_await asio::async_write(client_.stream(), asio::buffer(proceed), awaitTuple);
         if (ec) co_return ec;
     }
-    auto [ec, n] = co_await beast::http::async_read(client_.stream(), buffer_, parser, tuple);
+    auto [ec, n] = co_await beast::http::async_read(client_.stream(), buffer_, parser, awaitTuple);
     co_return ec;
 }
 

@@ -18,7 +18,7 @@ using RequestParser = boost::beast::http::request_parser<DiscardBody>;
 
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
-    Connection(boost::asio::any_io_executor executor, UniqueFd socket, const Handler& handler,
+    Connection(boost::asio::ip::tcp::socket socket, const Handler& handler,
                std::chrono::steady_clock::duration readHeaderLimit);
 
     // Serves requests until the client leaves, a request is malformed or close() is called.

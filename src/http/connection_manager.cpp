@@ -1,9 +1,32 @@
 // Connection bookkeeping shared by the accept loops and the connections on every thread.
 #include "http/connection_manager.hpp"
 
+#include <unistd.h>
+
 #include <boost/asio/co_spawn.hpp>
+#include <exception>
+#include <string>
+
+#include "sys/write_all.hpp"
 
 namespace velandrix::http {
+
+namespace {
+
+// A connection's loop answers every failure it expects; anything that still
+// escapes it ends only that connection, and is said where someone may look.
+void reportStrayException(const std::exception_ptr& error) {
+    std::string what = "unknown exception";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    writeAll(STDERR_FILENO, "Velandrix: a connection ended on an exception: " + what + "\n");
+}
+
+}  // namespace
 
 void ConnectionManager::start(std::shared_ptr<Connection> connection, std::function<void()> ended) {
     {
@@ -17,35 +40,26 @@ void ConnectionManager::start(std::shared_ptr<Connection> connection, std::funct
     }
     auto executor = connection->executor();
     boost::asio::co_spawn(executor, connection->run(),
-                          [this, connection, ended = std::move(ended)](std::exception_ptr) {
+                          [this, connection, ended = std::move(ended)](std::exception_ptr error) {
+                              if (error) reportStrayException(error);
                               finished(connection);
                               ended();
                           });
 }
 
-void ConnectionManager::stopAll(std::function<void()> whenEmpty) {
+void ConnectionManager::stopAll() {
     std::set<std::shared_ptr<Connection>> open;
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;
         open = connections_;
-        if (open.empty()) {
-            whenEmpty();
-            return;
-        }
-        whenEmpty_ = std::move(whenEmpty);
     }
     for (const auto& connection : open) connection->close();
 }
 
 void ConnectionManager::finished(const std::shared_ptr<Connection>& connection) {
-    std::function<void()> whenEmpty;
-    {
-        std::lock_guard lock(mutex_);
-        connections_.erase(connection);
-        if (connections_.empty() && whenEmpty_) whenEmpty = std::exchange(whenEmpty_, nullptr);
-    }
-    if (whenEmpty) whenEmpty();
+    std::lock_guard lock(mutex_);
+    connections_.erase(connection);
 }
 
 }  // namespace velandrix::http

@@ -16,8 +16,8 @@ class ConnectionManager {
     // stopAll() the connection is dropped instead, and `ended` runs at once.
     void start(std::shared_ptr<Connection> connection, std::function<void()> ended);
 
-    // Closes every connection now and refuses new ones; `whenEmpty` runs once the last has ended.
-    void stopAll(std::function<void()> whenEmpty);
+    // Closes every connection now and refuses new ones.
+    void stopAll();
 
   private:
     void finished(const std::shared_ptr<Connection>& connection);
@@ -25,7 +25,6 @@ class ConnectionManager {
     std::mutex mutex_;
     std::set<std::shared_ptr<Connection>> connections_;
     bool stopped_ = false;
-    std::function<void()> whenEmpty_;
 };
 
 }  // namespace velandrix::http

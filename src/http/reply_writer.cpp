@@ -1,3 +1,4 @@
+#include "http/completion.hpp"
 // Reply writing. The head and the small pieces of the body go out in one
 // gathered write; large file spans go out with sendfile(2) where the system has
 // it, and through a bounded buffer elsewhere.
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
@@ -20,6 +20,7 @@
 #include <sys/sendfile.h>
 #endif
 
+#include "http/completion.hpp"
 #include "http/date.hpp"
 #include "http/sniffer.hpp"
 
@@ -33,8 +34,6 @@ namespace {
 // File bytes up to this many per gathered write are read into memory rather than sent from the
 // file.
 constexpr std::size_t gatherLimit = 64 * 1024;
-
-constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
 
 #ifdef VELANDRIX_HAVE_MSG_NOSIGNAL
 constexpr int sendFlags = MSG_DONTWAIT | MSG_NOSIGNAL;
@@ -80,8 +79,8 @@ asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span
         } else if (sent == 0) {
             co_return fileShrank;  // the announced length can no longer be met
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            auto [ec] =
-                co_await client.stream().socket().async_wait(asio::socket_base::wait_write, tuple);
+            auto [ec] = co_await client.stream().socket().async_wait(asio::socket_base::wait_write,
+                                                                     awaitTuple);
             if (ec) co_return ec;
         } else if (errno != EINTR) {
             co_return lastError();
@@ -96,7 +95,7 @@ asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span
         const FileSpan part{span.offset, std::min<std::uint64_t>(span.length, gatherLimit)};
         if (auto ec = readSpan(fd, part, chunk)) co_return ec;
         auto [ec, n] =
-            co_await asio::async_write(client.stream().socket(), asio::buffer(chunk), tuple);
+            co_await asio::async_write(client.stream().socket(), asio::buffer(chunk), awaitTuple);
         if (ec) co_return ec;
         span.offset += part.length;
         span.length -= part.length;
@@ -153,7 +152,7 @@ class Gather {
             boost::beast::buffers_suffix<std::vector<asio::const_buffer>> rest(buffers_);
             rest.consume(sent);
             std::tie(ec, std::ignore) =
-                co_await asio::async_write(client.stream().socket(), rest, tuple);
+                co_await asio::async_write(client.stream().socket(), rest, awaitTuple);
         }
         buffers_.clear();
         owned_.clear();

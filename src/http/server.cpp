@@ -1,69 +1,43 @@
-// The serving threads and their accept loops. Closing follows one path: the
-// listeners close, the accept loops end, every connection is closed, and once
-// the last has ended the threads return from serving.
+// Accepting and sharing out. Closing is one call: the listeners and every
+// connection close, and once their last operations have ended the event loops
+// run out of work and serving returns.
 #include "http/server.hpp"
 
-#include "sys/stream_socket.hpp"
-
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
 #include <cstring>
-#include <thread>
-#include <vector>
+
+#include "http/completion.hpp"
+#include "sys/write_all.hpp"
 
 namespace velandrix::http {
 
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
+using boost::system::error_code;
 
 namespace {
 
 constexpr auto firstAcceptPause = 5ms;
 constexpr auto longestAcceptPause = 1s;
-constexpr unsigned mostServingThreads = 4;
-
-// Accepted sockets are close-on-exec from the start, so a process started at the
-// same moment on another thread cannot inherit them.
-int acceptCloseOnExec(int listener) {
-#ifdef VELANDRIX_HAVE_ACCEPT4
-    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-#else
-    const int fd = ::accept(listener, nullptr, nullptr);
-    if (fd < 0) return fd;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 ||
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 || !keepFromSignalling(fd)) {
-        // The event loop takes the socket for non-blocking and the reply writer
-        // for one that raises no signal: one that is not could stall its thread or
-        // end the process, so it is dropped like a client that gave up.
-        ::close(fd);
-        errno = ECONNABORTED;
-        return -1;
-    }
-    return fd;
-#endif
-}
 
 // Failures that pass once descriptors or memory are free again.
-bool isTemporary(int error) {
+bool isTemporary(const error_code& ec) {
+    const int error = ec.value();
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
 // The client gave up before it was accepted, a signal came in between, or (on
 // Linux) the new connection already carries a network error: nothing to serve,
 // but the listener is fine.
-bool isSpurious(int error) {
-    switch (error) {
+bool isSpurious(const error_code& ec) {
+    switch (ec.value()) {
+        case EAGAIN:
         case EINTR:
         case ECONNABORTED:
         case EPROTO:
@@ -82,131 +56,104 @@ bool isSpurious(int error) {
     }
 }
 
-void reportAcceptFailure(int error, std::chrono::milliseconds pause) {
-    const std::string line = "Velandrix: accepting a connection failed (" +
-                             std::string(std::strerror(error)) + "); retrying in " +
-                             std::to_string(pause.count()) + " ms\n";
-    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+void reportAcceptFailure(const error_code& ec, std::chrono::milliseconds pause) {
+    writeAll(STDERR_FILENO, "Velandrix: accepting a connection failed (" + ec.message() +
+                                "); retrying in " + std::to_string(pause.count()) + " ms\n");
 }
 
 }  // namespace
 
-unsigned servingThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 2u, mostServingThreads);
-}
-
 Server::Server(Handler handler, std::chrono::steady_clock::duration readHeaderLimit,
                unsigned threads)
-    : handler_(std::move(handler)), readHeaderLimit_(readHeaderLimit) {
-    for (unsigned i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>());
+    : threads_(threads), handler_(std::move(handler)), readHeaderLimit_(readHeaderLimit) {
+    for (std::size_t i = 0; i < threads_.size(); ++i) {
+        acceptors_.push_back(std::make_unique<Acceptor>(threads_.context(i)));
+    }
 }
 
 std::string Server::serve(UniqueFd listener) {
-    for (auto& worker : workers_) {
-        // Every worker waits on the one listening socket through a descriptor of its own.
+    for (auto& accepting : acceptors_) {
         UniqueFd fd(::fcntl(listener.get(), F_DUPFD_CLOEXEC, 0));
         if (!fd.valid()) return std::strerror(errno);
-        boost::system::error_code ec;
-        worker->acceptor.assign(asio::ip::tcp::v4(), fd.get(), ec);
+        error_code ec;
+        accepting->acceptor.assign(asio::ip::tcp::v4(), fd.get(), ec);
         if (ec) return ec.message();
         fd.release();
-        worker->acceptor.native_non_blocking(true, ec);
-        if (ec) return ec.message();
     }
     listener.reset();
-    acceptLoops_ = workers_.size();
-    for (auto& worker : workers_) asio::co_spawn(worker->ioc, acceptLoop(*worker), asio::detached);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < workers_.size(); ++i) {
-        threads.emplace_back([&ioc = workers_[i]->ioc] { ioc.run(); });
+    for (auto& accepting : acceptors_) {
+        asio::co_spawn(accepting->context, acceptLoop(*accepting), asio::detached);
     }
-    workers_.front()->ioc.run();
-    for (auto& thread : threads) thread.join();
+    threads_.run();
+    std::lock_guard lock(mutex_);
     return error_;
 }
 
 void Server::close() {
     closed_ = true;
-    for (auto& worker : workers_) {
-        asio::post(worker->ioc, [&worker = *worker] {
-            boost::system::error_code ignored;
-            worker.acceptor.close(ignored);
-            worker.pauseTimer.cancel();
+    for (auto& accepting : acceptors_) {
+        asio::post(accepting->context, [&accepting = *accepting] {
+            error_code ignored;
+            accepting.acceptor.close(ignored);
+            accepting.pauseTimer.cancel();
         });
     }
+    connections_.stopAll();
 }
 
-asio::awaitable<void> Server::acceptLoop(Worker& worker) {
+asio::awaitable<void> Server::acceptLoop(Acceptor& accepting) {
     auto pause = std::chrono::milliseconds(firstAcceptPause);
     std::string error;
     while (!closed_) {
-        // One client per wake-up. Each wait re-checks the listener, so clients still
-        // waiting wake this loop again at once, and a new client is answered before
-        // the next is taken.
-        auto [waitError] = co_await worker.acceptor.async_wait(asio::socket_base::wait_read,
-                                                               asio::as_tuple(asio::use_awaitable));
-        if (waitError) {
-            if (!closed_) error = waitError.message();
-            break;
-        }
-        const int fd = acceptCloseOnExec(worker.acceptor.native_handle());
-        // Another thread may have taken the client first.
-        if (fd < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || isSpurious(errno))) continue;
-        if (fd < 0 && isTemporary(errno)) {
-            reportAcceptFailure(errno, pause);
-            worker.pauseTimer.expires_after(pause);
-            co_await worker.pauseTimer.async_wait(asio::as_tuple(asio::use_awaitable));
+        Acceptor& serving = servingAcceptor(accepting);
+        auto [ec, socket] = co_await accepting.acceptor.async_accept(serving.context, awaitTuple);
+        if (closed_) break;
+        if (!ec) {
+            pause = firstAcceptPause;
+            startConnection(serving, std::move(socket));
+        } else if (isTemporary(ec)) {
+            reportAcceptFailure(ec, pause);
+            accepting.pauseTimer.expires_after(pause);
+            co_await accepting.pauseTimer.async_wait(awaitTuple);
             pause = std::min(pause * 2, std::chrono::milliseconds(longestAcceptPause));
-            continue;
-        }
-        if (fd < 0) {
-            if (!closed_) error = std::strerror(errno);
+        } else if (!isSpurious(ec)) {
+            error = ec.message();
             break;
         }
-        pause = firstAcceptPause;
-        startConnection(servingWorker(worker), UniqueFd(fd));
     }
-    boost::system::error_code ignored;
-    worker.acceptor.close(ignored);
+    error_code ignored;
+    accepting.acceptor.close(ignored);
     acceptLoopEnded(error);
 }
 
-// A client stays on the thread that accepted it unless that thread serves two or
+// A client goes to the thread that accepts it unless that thread serves two or
 // more connections beyond the least busy one: a thread woken for a burst of new
 // clients may take several of them before the others wake, and they are shared
 // out here.
-Server::Worker& Server::servingWorker(Worker& accepting) {
-    Worker* least = &accepting;
-    for (auto& worker : workers_) {
-        if (worker->open < least->open) least = worker.get();
+Server::Acceptor& Server::servingAcceptor(Acceptor& accepting) {
+    Acceptor* least = &accepting;
+    for (auto& acceptor : acceptors_) {
+        if (acceptor->open < least->open) least = acceptor.get();
     }
     return least->open + 1 < accepting.open ? *least : accepting;
 }
 
 // The connection is known to the manager before this returns, so that closing the
 // server reaches it even before its first step runs on the serving thread.
-void Server::startConnection(Worker& worker, UniqueFd socket) {
-    ++worker.open;
-    connections_.start(std::make_shared<Connection>(worker.ioc.get_executor(), std::move(socket),
-                                                    handler_, readHeaderLimit_),
-                       [&worker] { --worker.open; });
+void Server::startConnection(Acceptor& serving, asio::ip::tcp::socket socket) {
+    ++serving.open;
+    connections_.start(std::make_shared<Connection>(std::move(socket), handler_, readHeaderLimit_),
+                       [&serving] { --serving.open; });
 }
 
-// A failing listener ends serving for every worker; once the last accept loop
-// has ended, the connections are closed and the threads stop.
+// A failing listener ends serving for every thread.
 void Server::acceptLoopEnded(const std::string& error) {
-    bool last = false;
+    if (error.empty()) return;
     {
         std::lock_guard lock(mutex_);
         if (error_.empty()) error_ = error;
-        last = --acceptLoops_ == 0;
     }
-    if (!error.empty()) close();
-    if (last) {
-        connections_.stopAll([this] {
-            for (auto& worker : workers_) worker->ioc.stop();
-        });
-    }
+    close();
 }
 
 }  // namespace velandrix::http

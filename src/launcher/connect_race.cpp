@@ -3,11 +3,11 @@
 // with that io_context.
 #include "launcher/connect_race.hpp"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "http/completion.hpp"
 #include "sys/stream_socket.hpp"
 
 namespace velandrix {
@@ -17,8 +17,6 @@ using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
 
 // A socket opened close-on-exec, so that a browser started meanwhile cannot inherit it.
 std::optional<tcp::socket> openSocket(asio::io_context& ioc, const tcp::endpoint& endpoint) {
@@ -49,19 +47,19 @@ asio::awaitable<std::optional<tcp::socket>> ConnectRace::connect(const Endpoints
     co_await tryFamily(std::move(first), false);
     if (running_ > 0) {
         allEnded_.expires_at(Clock::time_point::max());
-        co_await allEnded_.async_wait(tuple);
+        co_await allEnded_.async_wait(awaitTuple);
     }
     co_return std::move(winner_);
 }
 
 asio::awaitable<void> ConnectRace::tryFamily(Endpoints endpoints, bool isFallback) {
-    if (isFallback) co_await fallback_.async_wait(tuple);
+    if (isFallback) co_await fallback_.async_wait(awaitTuple);
     for (const auto& endpoint : endpoints) {
         if (winner_) break;
         auto socket = openSocket(ioc_, endpoint);
         if (!socket) continue;
         attempts_[isFallback] = &*socket;
-        auto [error] = co_await socket->async_connect(endpoint, tuple);
+        auto [error] = co_await socket->async_connect(endpoint, awaitTuple);
         attempts_[isFallback] = nullptr;
         if (!error && !winner_) win(std::move(*socket));
     }

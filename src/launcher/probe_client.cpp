@@ -4,7 +4,6 @@
 // a lookup that hangs is left behind rather than waited for.
 #include "launcher/probe_client.hpp"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -15,6 +14,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 
+#include "http/completion.hpp"
 #include "launcher/connect_race.hpp"
 #include "launcher/probe_url.hpp"
 
@@ -34,8 +34,6 @@ struct Exchange {
 
 namespace {
 
-constexpr auto tuple = asio::as_tuple(asio::use_awaitable);
-
 bool isRedirect(unsigned status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -53,7 +51,8 @@ asio::awaitable<void> exchangeOnce(asio::io_context& ioc, const Endpoints& endpo
     if (!socket) co_return;
     const std::string request =
         "GET " + url.target + " HTTP/1.1\r\nHost: " + hostField(url) + "\r\n\r\n";
-    auto [writeError, written] = co_await asio::async_write(*socket, asio::buffer(request), tuple);
+    auto [writeError, written] =
+        co_await asio::async_write(*socket, asio::buffer(request), awaitTuple);
     if (writeError) co_return;
 
     boost::beast::flat_buffer buffer;
@@ -61,7 +60,7 @@ asio::awaitable<void> exchangeOnce(asio::io_context& ioc, const Endpoints& endpo
     do {
         reply.emplace();
         auto [headerError, headerBytes] =
-            co_await http::async_read_header(*socket, buffer, *reply, tuple);
+            co_await http::async_read_header(*socket, buffer, *reply, awaitTuple);
         if (headerError) co_return;
     } while (isInterim(reply->get().result_int()));
     auto& parser = *reply;
@@ -75,7 +74,8 @@ asio::awaitable<void> exchangeOnce(asio::io_context& ioc, const Endpoints& endpo
         parser.get().body().data = body;
         parser.get().body().size = sizeof body;
         while (parser.get().body().size == sizeof body && !parser.is_done()) {
-            auto [readError, read] = co_await http::async_read_some(*socket, buffer, parser, tuple);
+            auto [readError, read] =
+                co_await http::async_read_some(*socket, buffer, parser, awaitTuple);
             if (readError) break;
         }
         exchange.firstRead.assign(body, sizeof body - parser.get().body().size);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "sys/file_status.hpp"
+#include "sys/write_all.hpp"
 #include "window/process_start.hpp"
 
 namespace velandrix {
@@ -26,9 +27,7 @@ std::string homeDirectory() {
 
 WindowSystem realWindowSystem() {
     return {[](const std::string& path) { return fileStatus(path).ok(); }, startProcess,
-            [](std::string_view line) {
-                [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
-            }};
+            [](std::string_view line) { writeAll(STDERR_FILENO, line); }};
 }
 
 std::string openDesktopWindow(const std::string& url, const WindowPlatform& platform,

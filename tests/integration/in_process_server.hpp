@@ -17,7 +17,8 @@ namespace velandrix::testing {
 
 class InProcessServer {
   public:
-    explicit InProcessServer(const std::string& root, unsigned threads = http::servingThreads());
+    explicit InProcessServer(const std::string& root,
+                             unsigned threads = http::servingThreadCount());
     ~InProcessServer();
 
     // Lets the idle watchdog close the server, on a period of milliseconds after a

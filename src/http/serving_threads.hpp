@@ -1,0 +1,32 @@
+// The serving threads: each runs an event loop of its own, so that a connection
+// never changes threads and its requests take no lock.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <memory>
+#include <vector>
+
+namespace velandrix::http {
+
+// As many as cores, at least two and at most a few: the load is one browser,
+// and each thread holds descriptors of its own.
+unsigned servingThreadCount();
+
+class ServingThreads {
+  public:
+    explicit ServingThreads(unsigned count);
+
+    std::size_t size() const { return contexts_.size(); }
+    boost::asio::io_context& context(std::size_t index) { return *contexts_[index]; }
+
+    // Runs every event loop, the first on the calling thread, until stop().
+    void run();
+
+    // Makes every event loop return, dropping whatever work it still has. Safe from any thread.
+    void stop();
+
+  private:
+    std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
+};
+
+}  // namespace velandrix::http
