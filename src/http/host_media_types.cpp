@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "http/lower_case.hpp"
+#include "sys/ascii.hpp"
 
 namespace velandrix::http {
 
@@ -27,16 +28,6 @@ bool isTokenChar(char c) {
 
 bool isToken(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), isTokenChar);
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 std::string_view takeToken(std::string_view& s) {
@@ -166,16 +157,16 @@ MediaTypeTable tableWithHostFiles(const HostMediaTypeFiles& files) {
 }
 
 std::optional<std::string> normaliseMediaType(std::string_view text) {
-    std::string_view rest = trim(text);
+    std::string_view rest = trimBlanks(text);
     const auto type = takeToken(rest);
     if (type.empty() || rest.empty() || rest[0] != '/') return std::nullopt;
     rest.remove_prefix(1);
     const auto subtype = takeToken(rest);
     if (subtype.empty()) return std::nullopt;
     std::map<std::string, std::string> parameters;
-    for (rest = trim(rest); !rest.empty(); rest = trim(rest)) {
+    for (rest = trimBlanks(rest); !rest.empty(); rest = trimBlanks(rest)) {
         if (rest[0] != ';') return std::nullopt;
-        rest = trim(rest.substr(1));
+        rest = trimBlanks(rest.substr(1));
         if (rest.empty()) break;  // a trailing ";" is tolerated
         const auto name = takeToken(rest);
         if (name.empty() || rest.empty() || rest[0] != '=') return std::nullopt;

@@ -9,10 +9,9 @@ namespace velandrix {
 
 std::string findExisting(const ProbeClient& client) {
     for (int port = basePort; port < basePort + portCount; ++port) {
-        const std::string base = "http://localhost:" + std::to_string(port);
-        const auto reply = client.get(base + std::string(versionPath));
+        const auto reply = client.get(localUrl(port, versionPath));
         if (reply && reply->status == 200 && isLauncherVersion(reply->firstRead)) {
-            return base + "/start.html";
+            return startUrl(port);
         }
     }
     return {};

@@ -38,8 +38,12 @@ Result<Listener> listenAvailable(int first, int count) {
     return failure<Listener>("could not open a local Velandrix port");
 }
 
+std::string localUrl(int port, std::string_view path) {
+    return "http://localhost:" + std::to_string(port) + std::string(path);
+}
+
 std::string startUrl(int port) {
-    return "http://localhost:" + std::to_string(port) + "/start.html";
+    return localUrl(port, "/start.html");
 }
 
 }  // namespace velandrix

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "sys/result.hpp"
 #include "sys/unique_fd.hpp"
@@ -19,7 +20,11 @@ struct Listener {
 // Listens on the first port of first..first+count-1 that 127.0.0.1 can bind.
 Result<Listener> listenAvailable(int first, int count);
 
-// "http://localhost:<port>/start.html".
+// "http://localhost:<port><path>": URLs name the host localhost, though the
+// launcher binds 127.0.0.1 only.
+std::string localUrl(int port, std::string_view path);
+
+// The start page on that port.
 std::string startUrl(int port);
 
 }  // namespace velandrix

@@ -2,7 +2,6 @@
 #include "launcher/probe_url.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "sys/ascii.hpp"
@@ -17,9 +16,9 @@ std::string schemeOf(std::string_view reference) {
     if (colon == std::string_view::npos || colon == 0) return {};
     const auto scheme = reference.substr(0, colon);
     const bool valid = std::all_of(scheme.begin(), scheme.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        return isAsciiAlnum(c) || c == '+' || c == '-' || c == '.';
     });
-    if (!valid || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return {};
+    if (!valid || !isAsciiAlpha(scheme[0])) return {};
     std::string lower(scheme);
     for (auto& c : lower) c = asciiLower(c);
     return lower;

@@ -10,7 +10,7 @@
 
 namespace velandrix {
 
-inline constexpr std::string_view launcherVersion = "1.0.1";
+inline constexpr std::string_view launcherVersion = VELANDRIX_VERSION;
 inline constexpr std::string_view versionPath = "/__velandrix_version";
 inline constexpr std::string_view pingPath = "/__velandrix_ping";
 
