@@ -23,6 +23,7 @@ class FileHandlerTest : public ::testing::Test {
         dir->write("root/app.js", "console.log(1);\n");
         dir->write("root/js/app.js", "nested();\n");
         dir->write("root/docs/index.html", "<p>docs</p>");
+        dir->write("root/notes.d/index.html", "words, not markup");
         dir->write("root/notes", "plain words\n");
         dir->write("root/picture", png);
         dir->write("root/blob", std::string("\x01\x02\x03", 3));
@@ -135,6 +136,8 @@ TEST_F(FileHandlerTest, DirectoriesServeTheirIndexWithoutRedirect) {
         EXPECT_EQ(r.header("Content-Type"), "text/html; charset=utf-8");
     }
     EXPECT_EQ(fetch("/start.html/").body, "<!DOCTYPE html><title>start</title>");
+    // The index is typed by its own name, not by the directory's or by its content.
+    EXPECT_EQ(fetch("/notes.d").header("Content-Type"), "text/html; charset=utf-8");
 }
 
 TEST_F(FileHandlerTest, MediaTypes) {

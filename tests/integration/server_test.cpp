@@ -55,6 +55,18 @@ TEST_F(ServerTest, KeepAliveAndPipelining) {
     EXPECT_EQ(client.read().status, 404);
 }
 
+// Read as raw bytes: a parser told that the first reply answers HEAD would skip a stray body.
+TEST_F(ServerTest, HeadRepliesEndWithTheirHeaderOnAKeptAliveConnection) {
+    Client client(port);
+    client.send(get("/a.txt", "", "HEAD") + get("/a.txt", "Connection: close\r\n"));
+    const std::string bytes = client.readToEnd();
+    const auto firstEnd = bytes.find("\r\n\r\n");
+    ASSERT_NE(firstEnd, std::string::npos) << bytes;
+    EXPECT_TRUE(bytes.starts_with("HTTP/1.1 200 OK\r\n")) << bytes;
+    EXPECT_TRUE(bytes.substr(firstEnd + 4).starts_with("HTTP/1.1 200 OK\r\n")) << bytes;
+    EXPECT_TRUE(bytes.ends_with("\r\n\r\naaa")) << bytes;
+}
+
 TEST_F(ServerTest, Http10ClosesUnlessAskedToKeepAlive) {
     {
         Client client(port);
@@ -89,6 +101,8 @@ TEST_F(ServerTest, MalformedRequests) {
         {"NONSENSE\r\n\r\n", 400},
         {"GET /a.txt HTTP/9.9\r\n\r\n", 400},
         {"GET /a%zz HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"GET /%6g HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"GET /%g6 HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"GET relative HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", 400},
         {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n", 400},
