@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "http/byte_ranges.hpp"
@@ -97,7 +98,8 @@ void serveBytes(const Request& request, Reply& reply, std::string_view name,
         modified.tv_sec != 0 ? std::optional<Seconds>(modified.tv_sec) : std::nullopt;
     if (lastModified) reply.headers.set("Last-Modified", httpDateOf(*lastModified));
 
-    switch (evaluatePreconditions(request, lastModified)) {
+    const Seconds now = std::time(nullptr);
+    switch (evaluatePreconditions(request, lastModified, now)) {
         case Precondition::failed:
             reply.status = 412;
             return;
@@ -108,7 +110,7 @@ void serveBytes(const Request& request, Reply& reply, std::string_view name,
     }
 
     std::string_view rangeHeader = request.header("Range");
-    if (!rangeHeader.empty() && !ifRangeHolds(request, lastModified)) rangeHeader = {};
+    if (!rangeHeader.empty() && !ifRangeHolds(request, lastModified, now)) rangeHeader = {};
 
     setMediaType(reply, name, content.file.get());
 
