@@ -161,6 +161,7 @@ asio::awaitable<void> Connection::run() {
 
         const auto& header = parser.get().base();
         Reply reply = respond(handler_, header);
+        if (reply.closeConnection) co_return;
         completeReply(reply);
         const bool keepAlive = parser.get().keep_alive() && bodyCanBePassedOver(parser);
         const bool headOnly = header.method() == beast::http::verb::head;
