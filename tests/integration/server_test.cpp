@@ -82,16 +82,22 @@ TEST_F(ServerTest, Http10ClosesUnlessAskedToKeepAlive) {
     EXPECT_EQ(client.read().body, "aaa");
 }
 
-TEST_F(ServerTest, ReadHeaderLimitDropsSlowHeadersButNotIdleConnections) {
+// A body that never ends stands between its connection and the next request, so
+// the same limit cuts it off once the reply has gone.
+TEST_F(ServerTest, ReadHeaderLimitDropsSlowHeadersAndBodiesButNotIdleConnections) {
     Client idle(port);
     idle.send(get("/a.txt"));
     EXPECT_EQ(idle.read().status, 200);
+    Client slowBody(port);
+    slowBody.send("POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nab");
+    EXPECT_EQ(slowBody.read().status, 405);
     Client slow(port);
     slow.send("GET /a.txt HTTP/1.1\r\nHost: x\r\n");
     EXPECT_FALSE(slow.closedWithoutReply(9s));
     // Meanwhile other connections are served.
     EXPECT_EQ(roundTrip(port, get("/a.txt")).status, 200);
     EXPECT_TRUE(slow.closedWithoutReply(3s));
+    EXPECT_TRUE(slowBody.closedWithoutReply(3s));
     idle.send(get("/a.txt"));
     EXPECT_EQ(idle.read().body, "aaa");
 }
