@@ -38,11 +38,12 @@ struct Part {
     ByteRange range;
 };
 
+// A part trimmed at its ends. Blanks inside it are no separators: "0 - 5" is unreadable.
 Part readPart(std::string_view part, std::uint64_t size) {
     const auto dash = part.find('-');
     if (dash == std::string_view::npos) return {Part::Kind::invalid, {}};
-    const auto first = trim(part.substr(0, dash));
-    const auto last = trim(part.substr(dash + 1));
+    const auto first = part.substr(0, dash);
+    const auto last = part.substr(dash + 1);
     if (first.empty()) {
         // A suffix: the last N bytes. A suffix of nothing selects nothing.
         const auto suffix = readPosition(last);

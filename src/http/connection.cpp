@@ -1,13 +1,13 @@
-// The connection loop. The read-header limit runs until a request's blank line,
-// from the connection's acceptance for its first request and from the first byte
-// for later ones, and nowhere else: idle keep-alive connections, request bodies
-// and replies have no time limit.
+// The connection loop. A request is answered as soon as its header is in: no
+// handler reads a body, so a body is only passed over, after the reply, on the
+// way to the next request. The read-header limit runs until a request's blank
+// line, from the connection's acceptance for its first request and from the
+// first byte for later ones, and over the passing of a body before it; idle
+// keep-alive connections and replies have no time limit.
 #include "http/connection.hpp"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
@@ -31,6 +31,8 @@ constexpr std::size_t firstReadSize = 16 * 1024;
 // The most a connection buffers: a chunk-size line or trailer that never ends
 // fails here instead of growing without bound.
 constexpr std::size_t maxBufferedBytes = maxHeaderBytes + firstReadSize;
+// The longest body passed over to keep a connection; a longer one closes it after the reply.
+constexpr std::uint64_t maxDiscardedBody = 1024 * 1024;
 
 // The reply to a request that could not be read, or nothing when the client
 // simply went away or ran out of time.
@@ -69,11 +71,12 @@ bool hasUnreadableBodyLength(const RequestParser& parser) {
            (!parser.chunked() || header.version() < 11);
 }
 
-// A client that asks to be told before it sends its body waits for this, or
-// for a while; HTTP/1.0 clients know no interim replies (RFC 9110, 10.1.1).
-bool expectsContinue(const beast::http::request_header<>& header) {
-    return header.version() >= 11 &&
-           beast::iequals(header[beast::http::field::expect], "100-continue");
+// Whether the body that follows the header can be passed over to read a next request.
+// "100 Continue" is never sent, since no body is ever read: a client that waits
+// for it gets the final reply instead and may then send its body or not.
+bool bodyCanBePassedOver(const RequestParser& parser) {
+    const auto length = parser.content_length();
+    return !length || *length <= maxDiscardedBody;
 }
 
 Reply respond(const Handler& handler, const beast::http::request_header<>& header) {
@@ -127,16 +130,14 @@ asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool f
     co_return ec;
 }
 
-// A client waiting to be told to send its body is told so first, unless some of
-// the body has come already.
-asio::awaitable<error_code> Connection::readBody(RequestParser& parser) {
-    if (buffer_.size() == 0 && expectsContinue(parser.get().base())) {
-        static constexpr std::string_view proceed = "HTTP/1.1 100 Continue\r\n\r\n";
-        auto [ec, n] =
-            co_await asio::async_write(client_.stream(), asio::buffer(proceed), awaitTuple);
-        if (ec) co_return ec;
-    }
-    auto [ec, n] = co_await beast::http::async_read(client_.stream(), buffer_, parser, awaitTuple);
+// Passes over the rest of the body under the read-header limit: it stands
+// between the connection and its next request.
+asio::awaitable<error_code> Connection::discardBody(RequestParser& parser) {
+    parser.body_limit(maxDiscardedBody);
+    auto& stream = client_.stream();
+    stream.expires_after(readHeaderLimit_);
+    auto [ec, n] = co_await beast::http::async_read(stream, buffer_, parser, awaitTuple);
+    stream.expires_never();
     co_return ec;
 }
 
@@ -144,11 +145,10 @@ asio::awaitable<void> Connection::run() {
     for (bool first = true;; first = false) {
         RequestParser parser;
         parser.header_limit(maxHeaderBytes);
-        // Bodies are counted and dropped, never kept: their length needs no limit.
+        // An announced length is judged after the reply, not refused with the header.
         parser.body_limit(boost::none);
         error_code ec = co_await readHeader(parser, first);
         if (!ec && hasUnreadableBodyLength(parser)) ec = beast::http::error::bad_transfer_encoding;
-        if (!ec && !parser.is_done()) ec = co_await readBody(parser);
         if (ec) {
             if (auto reply = replyToUnreadable(ec)) {
                 completeReply(*reply);
@@ -159,11 +159,13 @@ asio::awaitable<void> Connection::run() {
 
         const auto& header = parser.get().base();
         Reply reply = respond(handler_, header);
+        if (reply.closeConnection) co_return;
         completeReply(reply);
-        const bool keepAlive = parser.get().keep_alive();
+        const bool keepAlive = parser.get().keep_alive() && bodyCanBePassedOver(parser);
         const bool headOnly = header.method() == beast::http::verb::head;
         ec = co_await writeReply(client_, reply, headOnly, keepAlive, header.version() == 10);
         if (ec || !keepAlive) co_return;
+        if (!parser.is_done() && co_await discardBody(parser)) co_return;
     }
 }
 

@@ -32,7 +32,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   private:
     // Reads a request header into the parser under the read-header limit.
     boost::asio::awaitable<boost::system::error_code> readHeader(RequestParser& parser, bool first);
-    boost::asio::awaitable<boost::system::error_code> readBody(RequestParser& parser);
+    // Reads the rest of an answered request's body and drops it.
+    boost::asio::awaitable<boost::system::error_code> discardBody(RequestParser& parser);
 
     ClientSocket client_;
     boost::beast::flat_buffer buffer_;

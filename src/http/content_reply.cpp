@@ -1,10 +1,14 @@
 // Content replies served from the open file: only the bytes of the reply are
-// read, so memory per reply does not grow with the file.
+// read, so memory per reply does not grow with the file. The exception is a file
+// whose status says it is empty: it is read whole, up to a bound, to learn its length.
 #include "http/content_reply.hpp"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include "http/byte_ranges.hpp"
@@ -41,18 +45,46 @@ std::string freshBoundary() {
     return boundary;
 }
 
-std::string sniffFile(int fd) {
+// Reads a file to its end to learn its length; nothing when it is longer than
+// the bound or cannot be read, since no true length can be announced then.
+std::optional<std::string> readWhole(int fd) {
+    std::string bytes;
+    char chunk[16 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+        if (bytes.size() > maxUnannouncedLength) return std::nullopt;
+    }
+}
+
+// Where the reply's bytes come from: the open file, or what was read from it to learn its length.
+struct Source {
+    int file;
+    std::optional<std::string> bytes;
+};
+
+std::string sniffContent(const Source& content) {
+    if (content.bytes) return std::string(sniffMediaType(content.bytes->substr(0, sniffLength)));
     std::string prefix(sniffLength, '\0');
-    const ssize_t got = ::pread(fd, prefix.data(), prefix.size(), 0);
+    const ssize_t got = ::pread(content.file, prefix.data(), prefix.size(), 0);
     prefix.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return std::string(sniffMediaType(prefix));
 }
 
-void setMediaType(Reply& reply, std::string_view name, int fd) {
+void setMediaType(Reply& reply, std::string_view name, const Source& content) {
     if (reply.headers.has("Content-Type")) return;
     const std::string_view byExtension = mediaTypeByExtension(path::extension(name));
     reply.headers.set("Content-Type",
-                      byExtension.empty() ? sniffFile(fd) : std::string(byExtension));
+                      byExtension.empty() ? sniffContent(content) : std::string(byExtension));
+}
+
+// A range of the content as a body piece: from the file, or from the bytes read.
+std::variant<std::string, FileSpan> piece(const Source& content, const ByteRange& range) {
+    if (content.bytes) return content.bytes->substr(range.start, range.length);
+    return FileSpan{range.start, range.length};
 }
 
 void notModified(Reply& reply) {
@@ -75,14 +107,15 @@ std::string contentRange(const ByteRange& range, std::uint64_t size) {
 }
 
 // The multipart/byteranges body of RFC 9110 section 14.6, parts in request order.
-void multipartBody(Reply& reply, const std::vector<ByteRange>& ranges, std::uint64_t size) {
+void multipartBody(Reply& reply, const std::vector<ByteRange>& ranges, const Source& content,
+                   std::uint64_t size) {
     const std::string boundary = freshBoundary();
     const std::string partType(reply.headers.get("Content-Type"));
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         reply.body.pieces.emplace_back((i == 0 ? "--" : "\r\n--") + boundary +
                                        "\r\nContent-Range: " + contentRange(ranges[i], size) +
                                        "\r\nContent-Type: " + partType + "\r\n\r\n");
-        reply.body.pieces.emplace_back(FileSpan{ranges[i].start, ranges[i].length});
+        reply.body.pieces.push_back(piece(content, ranges[i]));
     }
     reply.body.pieces.emplace_back("\r\n--" + boundary + "--\r\n");
     reply.headers.set("Content-Type", "multipart/byteranges; boundary=" + boundary);
@@ -92,12 +125,22 @@ void multipartBody(Reply& reply, const std::vector<ByteRange>& ranges, std::uint
 
 void serveBytes(const Request& request, Reply& reply, std::string_view name,
                 const timespec& modified, FileContent content) {
+    Source source{content.file.get(), std::nullopt};
+    if (content.size == 0) {
+        source.bytes = readWhole(source.file);
+        if (!source.bytes) {
+            reply.closeConnection = true;
+            return;
+        }
+        content.size = source.bytes->size();
+    }
     // The zero time and the Unix epoch both mean the time is unknown.
     const std::optional<Seconds> lastModified =
         modified.tv_sec != 0 ? std::optional<Seconds>(modified.tv_sec) : std::nullopt;
     if (lastModified) reply.headers.set("Last-Modified", httpDateOf(*lastModified));
 
-    switch (evaluatePreconditions(request, lastModified)) {
+    const Seconds now = std::time(nullptr);
+    switch (evaluatePreconditions(request, lastModified, now)) {
         case Precondition::failed:
             reply.status = 412;
             return;
@@ -108,9 +151,9 @@ void serveBytes(const Request& request, Reply& reply, std::string_view name,
     }
 
     std::string_view rangeHeader = request.header("Range");
-    if (!rangeHeader.empty() && !ifRangeHolds(request, lastModified)) rangeHeader = {};
+    if (!rangeHeader.empty() && !ifRangeHolds(request, lastModified, now)) rangeHeader = {};
 
-    setMediaType(reply, name, content.file.get());
+    setMediaType(reply, name, source);
 
     const RangeDecision decision = decideRanges(rangeHeader, content.size);
     if (decision.outcome == RangeDecision::Outcome::invalid) {
@@ -125,17 +168,16 @@ void serveBytes(const Request& request, Reply& reply, std::string_view name,
     reply.body.pieces.clear();
     if (decision.outcome == RangeDecision::Outcome::whole) {
         reply.status = 200;
-        reply.body.pieces.emplace_back(FileSpan{0, content.size});
+        reply.body.pieces.push_back(piece(source, {0, content.size}));
     } else if (decision.ranges.size() == 1) {
         reply.status = 206;
         reply.headers.set("Content-Range", contentRange(decision.ranges[0], content.size));
-        reply.body.pieces.emplace_back(
-            FileSpan{decision.ranges[0].start, decision.ranges[0].length});
+        reply.body.pieces.push_back(piece(source, decision.ranges[0]));
     } else {
         reply.status = 206;
-        multipartBody(reply, decision.ranges, content.size);
+        multipartBody(reply, decision.ranges, source, content.size);
     }
-    reply.body.file = std::move(content.file);
+    if (!source.bytes) reply.body.file = std::move(content.file);
 }
 
 }  // namespace velandrix::http

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <ctime>
+#include <tuple>
 
 namespace velandrix::http {
 
@@ -136,7 +137,21 @@ std::optional<CivilTime> readImfFixdate(std::string_view text) {
     return r.finished() ? std::optional(t) : std::nullopt;
 }
 
-std::optional<CivilTime> readRfc850(std::string_view text) {
+bool later(const CivilTime& a, const CivilTime& b) {
+    return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) >
+           std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
+}
+
+// The year of the current century, or of the one before when that would put the
+// date more than 50 years after now (RFC 9110, 5.6.7).
+void placeTwoDigitYear(CivilTime& t, int yy, Seconds now) {
+    CivilTime horizon = civilFromSeconds(now);
+    t.year = horizon.year - horizon.year % 100 + yy;
+    horizon.year += 50;
+    if (later(t, horizon)) t.year -= 100;
+}
+
+std::optional<CivilTime> readRfc850(std::string_view text, Seconds now) {
     Reader r(text);
     CivilTime t{};
     r.oneOf(longDays);
@@ -146,11 +161,12 @@ std::optional<CivilTime> readRfc850(std::string_view text) {
     t.month = r.oneOf(months) + 1;
     r.literal("-");
     const int yy = r.digits(2);
-    t.year = yy < 70 ? 2000 + yy : 1900 + yy;
     r.literal(" ");
     readClock(r, t);
     r.literal(" GMT");
-    return r.finished() ? std::optional(t) : std::nullopt;
+    if (!r.finished()) return std::nullopt;
+    placeTwoDigitYear(t, yy, now);
+    return t;
 }
 
 std::optional<CivilTime> readAsctime(std::string_view text) {
@@ -239,9 +255,9 @@ std::string_view httpDateOf(Seconds time) {
     return last.of(time);
 }
 
-std::optional<Seconds> parseHttpDate(std::string_view text) {
+std::optional<Seconds> parseHttpDate(std::string_view text, Seconds now) {
     if (auto t = readImfFixdate(text)) return toSeconds(*t);
-    if (auto t = readRfc850(text)) return toSeconds(*t);
+    if (auto t = readRfc850(text, now)) return toSeconds(*t);
     if (auto t = readAsctime(text)) return toSeconds(*t);
     return std::nullopt;
 }

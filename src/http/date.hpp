@@ -21,7 +21,9 @@ std::string_view httpDateNow();
 // call asked for another time: the files of an application share few times.
 std::string_view httpDateOf(Seconds time);
 
-// Reads IMF-fixdate, the obsolete RFC 850 form and the asctime form; nothing for anything else.
-std::optional<Seconds> parseHttpDate(std::string_view text);
+// Reads IMF-fixdate, the obsolete RFC 850 form and the asctime form; nothing for
+// anything else. `now` places the two-digit years of the RFC 850 form: a year
+// that would put the date more than 50 years after `now` is a century earlier.
+std::optional<Seconds> parseHttpDate(std::string_view text, Seconds now);
 
 }  // namespace velandrix::http

@@ -28,12 +28,13 @@ bool isGetOrHead(const Request& request) {
 
 }  // namespace
 
-Precondition evaluatePreconditions(const Request& request, std::optional<Seconds> lastModified) {
+Precondition evaluatePreconditions(const Request& request, std::optional<Seconds> lastModified,
+                                   Seconds now) {
     const auto ifMatch = request.header("If-Match");
     if (!ifMatch.empty()) {
         if (!listHasStar(ifMatch)) return Precondition::failed;
     } else if (lastModified) {
-        const auto date = parseHttpDate(request.header("If-Unmodified-Since"));
+        const auto date = parseHttpDate(request.header("If-Unmodified-Since"), now);
         if (date && *lastModified > *date) return Precondition::failed;
     }
     const auto ifNoneMatch = request.header("If-None-Match");
@@ -42,16 +43,16 @@ Precondition evaluatePreconditions(const Request& request, std::optional<Seconds
         return isGetOrHead(request) ? Precondition::notModified : Precondition::failed;
     }
     if (lastModified && isGetOrHead(request)) {
-        const auto date = parseHttpDate(request.header("If-Modified-Since"));
+        const auto date = parseHttpDate(request.header("If-Modified-Since"), now);
         if (date && *lastModified <= *date) return Precondition::notModified;
     }
     return Precondition::proceed;
 }
 
-bool ifRangeHolds(const Request& request, std::optional<Seconds> lastModified) {
+bool ifRangeHolds(const Request& request, std::optional<Seconds> lastModified, Seconds now) {
     const auto ifRange = request.header("If-Range");
     if (ifRange.empty() || !isGetOrHead(request)) return true;
-    const auto date = parseHttpDate(ifRange);
+    const auto date = parseHttpDate(ifRange, now);
     return date && lastModified && *date == *lastModified;
 }
 

@@ -11,11 +11,13 @@ namespace velandrix::http {
 enum class Precondition { proceed, notModified, failed };
 
 // Evaluates If-Match, If-Unmodified-Since, If-None-Match and If-Modified-Since in
-// the order of RFC 9110 section 13.2.2. `lastModified` is empty when unknown.
-Precondition evaluatePreconditions(const Request& request, std::optional<Seconds> lastModified);
+// the order of RFC 9110 section 13.2.2. `lastModified` is empty when unknown;
+// `now` is the current time, which dates with a two-digit year are read against.
+Precondition evaluatePreconditions(const Request& request, std::optional<Seconds> lastModified,
+                                   Seconds now);
 
 // Whether "If-Range" lets "Range" stand; true when there is no "If-Range". A date
 // holds only when it is the modification time, which must be known.
-bool ifRangeHolds(const Request& request, std::optional<Seconds> lastModified);
+bool ifRangeHolds(const Request& request, std::optional<Seconds> lastModified, Seconds now);
 
 }  // namespace velandrix::http

@@ -33,6 +33,9 @@ struct Reply {
     unsigned status = 200;
     Headers headers;
     Body body;
+    // No true reply can be given (a length that cannot be learnt): the connection
+    // is closed instead, without a reply.
+    bool closeConnection = false;
 
     // Makes the body this one text.
     void setText(std::string text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <thread>
 
 #include "launcher_process.hpp"
@@ -23,9 +24,11 @@ class FileHandlerTest : public ::testing::Test {
         dir->write("root/app.js", "console.log(1);\n");
         dir->write("root/js/app.js", "nested();\n");
         dir->write("root/docs/index.html", "<p>docs</p>");
+        dir->write("root/notes.d/index.html", "words, not markup");
         dir->write("root/notes", "plain words\n");
         dir->write("root/picture", png);
         dir->write("root/blob", std::string("\x01\x02\x03", 3));
+        dir->write("root/empty.txt", "");
         dir->write("root/index.html", "never served for /");
         dir->write("root/Start.HTML", "upper case name");
         fs::create_directories(dir->path() / "root/empty");
@@ -135,6 +138,8 @@ TEST_F(FileHandlerTest, DirectoriesServeTheirIndexWithoutRedirect) {
         EXPECT_EQ(r.header("Content-Type"), "text/html; charset=utf-8");
     }
     EXPECT_EQ(fetch("/start.html/").body, "<!DOCTYPE html><title>start</title>");
+    // The index is typed by its own name, not by the directory's or by its content.
+    EXPECT_EQ(fetch("/notes.d").header("Content-Type"), "text/html; charset=utf-8");
 }
 
 TEST_F(FileHandlerTest, MediaTypes) {
@@ -154,6 +159,40 @@ TEST_F(FileHandlerTest, LinksInsideTheRootAreFollowed) {
     const auto r = fetch("/linked.txt");
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "outside the root");
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Files of /proc say they are empty and are not; their bytes are read to learn the length.
+TEST_F(FileHandlerTest, FilesWhoseStatusSaysEmptyAreServedWhole) {
+    fs::create_symlink("/proc/version", dir->path() / "root/version.txt");
+    const std::string version = contentOf("/proc/version");
+    ASSERT_FALSE(version.empty());
+    const auto r = fetch("/version.txt");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, version);
+    EXPECT_EQ(r.header("Content-Length"), std::to_string(version.size()));
+    EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(fetch("/version.txt", "HEAD").header("Content-Length"),
+              std::to_string(version.size()));
+    const auto range = roundTrip(port, get("/version.txt", "Range: bytes=0-4,-2\r\n"));
+    EXPECT_EQ(range.status, 206);
+    EXPECT_NE(range.body.find(version.substr(0, 5)), std::string::npos);
+    EXPECT_NE(range.body.find(version.substr(version.size() - 2)), std::string::npos);
+    EXPECT_EQ(fetch("/empty.txt").header("Content-Length"), "0");
+}
+
+// Beyond what is read to learn a length, no length can be announced: the connection closes.
+TEST_F(FileHandlerTest, FilesWhoseStatusSaysEmptyButHoldMoreThanAMebibyteCloseTheConnection) {
+    if (contentOf("/proc/kallsyms").size() <= 1024 * 1024) GTEST_SKIP() << "no long /proc file";
+    fs::create_symlink("/proc/kallsyms", dir->path() / "root/symbols.txt");
+    Client client(port);
+    client.send(get("/symbols.txt"));
+    EXPECT_TRUE(client.closedWithoutReply(std::chrono::seconds(10)));
+    EXPECT_EQ(fetch("/app.js").status, 200);
 }
 
 TEST_F(FileHandlerTest, ChangedFilesAreServedChanged) {

@@ -105,15 +105,17 @@ TEST_F(HostileClientTest, EndlessChunkFramingIsCutOff) {
     LauncherProcess launcher(options());
     Client client(launcher.port(), 5s);
     client.send("POST /start.html HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5;");
-    // A chunk extension that never ends: the launcher answers 400 and stops reading.
+    // The request is answered once its header is in; the chunk extension that
+    // never ends, met while its body is passed over, closes the connection.
     int status = 0;
     try {
         for (int i = 0; i < 64; ++i) client.send(std::string(16 * 1024, 'x'));
         status = client.read().status;
+        EXPECT_TRUE(client.closedWithoutReply(5s));
     } catch (const std::exception&) {
         status = -1;  // closed before all of it was sent
     }
-    EXPECT_TRUE(status == 400 || status == -1) << status;
+    EXPECT_TRUE(status == 405 || status == -1) << status;
     EXPECT_EQ(roundTrip(launcher.port(), get("/start.html")).body, "start");
 }
 

@@ -288,6 +288,18 @@ Response Client::read(bool head) {
     return response;
 }
 
+std::string Client::readToEnd() {
+    std::string bytes = std::move(pending_);
+    pending_.clear();
+    for (;;) {
+        char chunk[65536];
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n == 0) return bytes;
+        if (n < 0) throw std::runtime_error("connection not closed in time");
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
 bool Client::closedWithoutReply(std::chrono::milliseconds limit) {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(limit.count())) <= 0) return false;

@@ -94,6 +94,8 @@ class Client {
     void connect(int port);
     void send(const std::string& raw);
     Response read(bool head = false);
+    // Every byte the server sends until it closes the connection, as it came.
+    std::string readToEnd();
     // True when the server closed the connection within `limit` without sending anything.
     bool closedWithoutReply(std::chrono::milliseconds limit);
     int fd() const { return fd_; }

@@ -55,6 +55,18 @@ TEST_F(ServerTest, KeepAliveAndPipelining) {
     EXPECT_EQ(client.read().status, 404);
 }
 
+// Read as raw bytes: a parser told that the first reply answers HEAD would skip a stray body.
+TEST_F(ServerTest, HeadRepliesEndWithTheirHeaderOnAKeptAliveConnection) {
+    Client client(port);
+    client.send(get("/a.txt", "", "HEAD") + get("/a.txt", "Connection: close\r\n"));
+    const std::string bytes = client.readToEnd();
+    const auto firstEnd = bytes.find("\r\n\r\n");
+    ASSERT_NE(firstEnd, std::string::npos) << bytes;
+    EXPECT_TRUE(bytes.starts_with("HTTP/1.1 200 OK\r\n")) << bytes;
+    EXPECT_TRUE(bytes.substr(firstEnd + 4).starts_with("HTTP/1.1 200 OK\r\n")) << bytes;
+    EXPECT_TRUE(bytes.ends_with("\r\n\r\naaa")) << bytes;
+}
+
 TEST_F(ServerTest, Http10ClosesUnlessAskedToKeepAlive) {
     {
         Client client(port);
@@ -70,16 +82,22 @@ TEST_F(ServerTest, Http10ClosesUnlessAskedToKeepAlive) {
     EXPECT_EQ(client.read().body, "aaa");
 }
 
-TEST_F(ServerTest, ReadHeaderLimitDropsSlowHeadersButNotIdleConnections) {
+// A body that never ends stands between its connection and the next request, so
+// the same limit cuts it off once the reply has gone.
+TEST_F(ServerTest, ReadHeaderLimitDropsSlowHeadersAndBodiesButNotIdleConnections) {
     Client idle(port);
     idle.send(get("/a.txt"));
     EXPECT_EQ(idle.read().status, 200);
+    Client slowBody(port);
+    slowBody.send("POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nab");
+    EXPECT_EQ(slowBody.read().status, 405);
     Client slow(port);
     slow.send("GET /a.txt HTTP/1.1\r\nHost: x\r\n");
     EXPECT_FALSE(slow.closedWithoutReply(9s));
     // Meanwhile other connections are served.
     EXPECT_EQ(roundTrip(port, get("/a.txt")).status, 200);
     EXPECT_TRUE(slow.closedWithoutReply(3s));
+    EXPECT_TRUE(slowBody.closedWithoutReply(3s));
     idle.send(get("/a.txt"));
     EXPECT_EQ(idle.read().body, "aaa");
 }
@@ -89,6 +107,8 @@ TEST_F(ServerTest, MalformedRequests) {
         {"NONSENSE\r\n\r\n", 400},
         {"GET /a.txt HTTP/9.9\r\n\r\n", 400},
         {"GET /a%zz HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"GET /%6g HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"GET /%g6 HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"GET relative HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", 400},
         {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n", 400},
@@ -120,20 +140,56 @@ TEST_F(ServerTest, UnreadRequestBodiesAreConsumed) {
     EXPECT_EQ(client.read().body, "aaa");
 }
 
-// A client that sends "Expect: 100-continue" holds its body back until told to go on.
-TEST_F(ServerTest, ClientsHoldingBackABodyAreToldToGoOn) {
+// No handler reads a body, so a request is answered as soon as its header is
+// in; the body is passed over afterwards, on the way to the next request.
+TEST_F(ServerTest, RequestsAreAnsweredBeforeTheirBodies) {
     Client client(port);
+    client.send("POST /__velandrix_ping HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\n");
+    EXPECT_EQ(client.read().status, 204);
+    client.send("hello" + get("/a.txt"));
+    EXPECT_EQ(client.read().body, "aaa");
+    client.send("POST /a.txt HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+    EXPECT_EQ(client.read().status, 405);
+    client.send("3\r\nabc\r\n0\r\n\r\n" + get("/a.txt"));
+    EXPECT_EQ(client.read().body, "aaa");
+}
+
+// A client that asks to be told before it sends its body gets its final reply at
+// once instead: the body would never be read (RFC 9110, 10.1.1).
+TEST_F(ServerTest, ClientsHoldingBackABodyGetTheirReplyAtOnce) {
     const std::string header =
         "POST /a.txt HTTP/1.1\r\nHost: x\r\nExpect: 100-Continue\r\nContent-Length: 5\r\n\r\n";
+    Client client(port);
     client.send(header);
-    EXPECT_EQ(client.read().status, 100);
-    client.send("hello");
     EXPECT_EQ(client.read().status, 405);
-    // A body that came with the header needs no go-ahead.
-    client.send(header + "hello");
-    EXPECT_EQ(client.read().status, 405);
-    client.send(get("/a.txt"));
+    // The client may still send the body; it is passed over.
+    client.send("hello" + get("/a.txt"));
     EXPECT_EQ(client.read().body, "aaa");
+    client.send(header + "hello" + get("/a.txt"));
+    EXPECT_EQ(client.read().status, 405);
+    EXPECT_EQ(client.read().body, "aaa");
+
+    Client closing(port);
+    closing.send(
+        "GET /a.txt HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: "
+        "3\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(closing.readToEnd().starts_with("HTTP/1.1 200 OK\r\n"));
+}
+
+// Bodies too long to be worth passing over cost the connection instead.
+TEST_F(ServerTest, LongBodiesCloseTheConnectionAfterTheReply) {
+    Client announced(port);
+    announced.send("POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n");
+    const auto reply = announced.read();
+    EXPECT_EQ(reply.status, 405);
+    EXPECT_EQ(reply.header("Connection"), "close");
+    EXPECT_TRUE(announced.closedWithoutReply(10s));
+
+    Client chunked(port);
+    chunked.send("POST /a.txt HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+    EXPECT_EQ(chunked.read().status, 405);
+    chunked.send("1E8480\r\n" + std::string(64 * 1024, 'x'));
+    EXPECT_TRUE(chunked.closedWithoutReply(10s));
 }
 
 // Replies go out in one write when the socket takes them; when it does not, the

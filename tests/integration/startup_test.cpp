@@ -61,6 +61,14 @@ TEST(StartupTest, TakenPortsAreSkipped) {
     EXPECT_EQ(launcher.readStartUrl(), "http://localhost:8767/start.html");
 }
 
+TEST(StartupTest, TheLastPortOfTheRangeIsUsed) {
+    std::vector<std::unique_ptr<PortBlocker>> blockers;
+    for (int port = 8765; port <= 8784; ++port)
+        blockers.push_back(std::make_unique<PortBlocker>(port));
+    LauncherProcess launcher;
+    EXPECT_EQ(launcher.readStartUrl(), "http://localhost:8785/start.html");
+}
+
 TEST(StartupTest, AllPortsTakenIsFatal) {
     std::vector<std::unique_ptr<PortBlocker>> blockers;
     for (int port = 8765; port <= 8785; ++port)

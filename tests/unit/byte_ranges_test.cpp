@@ -46,6 +46,13 @@ TEST(ByteRangesTest, Table) {
         {"bytes=20-29,0-9", 1000, "20+10 0+10"},
         {"bytes=0-9,0-9", 1000, "0+10 0+10"},
         {"bytes= 0-9 ,\t, 20-", 1000, "0+10 20+980"},
+        // Only the ends of a part are trimmed: blanks inside leave a number unreadable.
+        {"bytes=0 - 5", 1000, "invalid"},
+        {"bytes=0 -5", 1000, "invalid"},
+        {"bytes=0- 5", 1000, "invalid"},
+        {"bytes=- 5", 1000, "invalid"},
+        {"bytes=10\t-", 1000, "invalid"},
+        {"bytes=0-5, 1 0-20", 1000, "invalid"},
         {"bytes=-2000", 1000, "0+1000"},
         {"bytes=-0", 1000, "none"},
         {"bytes=999-", 1000, "999+1"},

@@ -37,13 +37,15 @@ TEST_F(HostMediaTypesTest, FirstOpenableGlobFileOnly) {
                              "50:image/x-name:README\n"
                              ":image/x-empty:*.empty\n"
                              "50:not a type:*.bad\n"
-                             "50:Text/X-Readme:*.Me:cs\n");
+                             "50:Text/X-Readme:*.Me:cs\n"
+                             "50:application/x-last:*.last");
     const auto later = write("later", "50:application/x-later:*.later\n");
     const auto mimeTypes = write("mime.types", "application/x-mt mt\n");
     const auto table = tableWithHostFiles({{missing(), globs, later}, {mimeTypes}});
     EXPECT_EQ(table.lookup(".thing"), "application/x-thing");
     EXPECT_EQ(table.lookup(".js"), "text/javascript; charset=utf-8");
     EXPECT_EQ(table.lookup(".Me"), "text/x-readme; charset=utf-8");
+    EXPECT_EQ(table.lookup(".last"), "application/x-last");
     for (std::string_view ext : {".st*", ".q?", ".empty", ".bad", ".later", ".mt"}) {
         EXPECT_EQ(table.lookup(ext), "") << ext;
     }
@@ -59,7 +61,8 @@ TEST_F(HostMediaTypesTest, MimeTypesFilesReplaceInOrderWhenNoGlobFileOpens) {
                               "garbage/ bad\n" +
                                   std::string(70 * 1024, 'x') +
                                   " long\n"
-                                  "\x01\x02\xFF binary\n");
+                                  "\x01\x02\xFF binary\n"
+                                  "application/x-final final");
     const auto table = tableWithHostFiles({{missing()}, {first, missing(), second}});
     EXPECT_EQ(table.lookup(".one"), "application/x-first");
     EXPECT_EQ(table.lookup(".two"), "application/x-second");
@@ -67,6 +70,7 @@ TEST_F(HostMediaTypesTest, MimeTypesFilesReplaceInOrderWhenNoGlobFileOpens) {
     EXPECT_EQ(table.lookup(".js"), "text/x-js; charset=utf-8");
     EXPECT_EQ(table.lookup(".bad"), "");
     EXPECT_EQ(table.lookup(".long"), "");
+    EXPECT_EQ(table.lookup(".final"), "application/x-final");
     EXPECT_EQ(table.lookup(".html"), "text/html; charset=utf-8");
 }
 

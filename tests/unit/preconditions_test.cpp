@@ -10,11 +10,12 @@ constexpr Seconds modified = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
 const std::string at = "Sun, 06 Nov 1994 08:49:37 GMT";
 const std::string before = "Sun, 06 Nov 1994 08:49:36 GMT";
 const std::string after = "Sun, 06 Nov 1994 08:49:38 GMT";
+constexpr Seconds now = 1767225600;  // Thu, 01 Jan 2026 00:00:00 GMT
 
 Precondition decide(std::vector<std::pair<std::string_view, std::string_view>> fields,
                     std::optional<Seconds> lastModified = modified,
                     std::string_view method = "GET") {
-    return evaluatePreconditions(Request{method, {}, std::move(fields)}, lastModified);
+    return evaluatePreconditions(Request{method, {}, std::move(fields)}, lastModified, now);
 }
 
 TEST(PreconditionsTest, Table) {
@@ -49,11 +50,11 @@ TEST(PreconditionsTest, Table) {
 
 TEST(PreconditionsTest, IfRange) {
     auto holds = [](std::string_view value, std::string_view method = "GET") {
-        return ifRangeHolds(Request{method, {}, {{"If-Range", value}}}, modified);
+        return ifRangeHolds(Request{method, {}, {{"If-Range", value}}}, modified, now);
     };
     // Without a known modification time no date can match.
     EXPECT_FALSE(ifRangeHolds(Request{"GET", {}, {{"If-Range", "Thu, 01 Jan 1970 00:00:00 GMT"}}},
-                              std::nullopt));
+                              std::nullopt, now));
     EXPECT_TRUE(holds(""));
     EXPECT_TRUE(holds(at));
     EXPECT_FALSE(holds(before));

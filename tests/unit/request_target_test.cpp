@@ -33,7 +33,8 @@ TEST(RequestTargetTest, EscapedDecodedAndQuery) {
 }
 
 TEST(RequestTargetTest, RejectsMalformedTargets) {
-    for (std::string_view target : {"", "abc", "/%zz", "/%4", "/a%", "ftp://host/x", "*"}) {
+    for (std::string_view target :
+         {"", "abc", "/%zz", "/%6g", "/%g6", "/%4", "/a%", "ftp://host/x", "*"}) {
         EXPECT_FALSE(parseRequestTarget(target).ok()) << target;
     }
 }

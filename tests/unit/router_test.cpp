@@ -38,6 +38,9 @@ TEST_F(RouterTest, ExactRoutesMatchOnlyThemselves) {
     EXPECT_EQ(route("POST", "/__velandrix_ping?x=1"), "ping");
     EXPECT_EQ(route("GET", "/__velandrix_ping/"), "others");
     EXPECT_EQ(route("GET", "/__velandrix_pingx"), "others");
+    // Routes match the decoded path: an escaped form of a control path is that path.
+    EXPECT_EQ(route("GET", "/%5F%5Fvelandrix_ping"), "ping");
+    EXPECT_EQ(route("GET", "/__velandrix_%70ing"), "ping");
     EXPECT_EQ(route("GET", "/%2e%2e/x"), "others");
 }
 
