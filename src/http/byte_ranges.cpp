@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "sys/ascii.hpp"
+
 namespace velandrix::http {
 
 namespace {
@@ -13,19 +15,12 @@ using Outcome = RangeDecision::Outcome;
 
 constexpr std::uint64_t largestPosition = 9223372036854775807ull;  // positions are signed 64-bit
 
-std::string_view trim(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // A non-negative decimal that fits a signed 64-bit position; nothing otherwise.
 std::optional<std::uint64_t> readPosition(std::string_view text) {
     if (text.empty()) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!isAsciiDigit(c)) return std::nullopt;
         const auto digit = static_cast<std::uint64_t>(c - '0');
         if (value > (largestPosition - digit) / 10) return std::nullopt;
         value = value * 10 + digit;
@@ -76,7 +71,7 @@ RangeDecision decideRanges(std::string_view header, std::uint64_t size) {
     std::uint64_t total = 0;
     for (std::size_t begin = 0; begin <= header.size();) {
         const auto comma = std::min(header.find(',', begin), header.size());
-        const auto text = trim(header.substr(begin, comma - begin));
+        const auto text = trimBlanks(header.substr(begin, comma - begin));
         begin = comma + 1;
         if (text.empty()) continue;
         const Part part = readPart(text, size);

@@ -2,8 +2,11 @@
 #include "http/date.hpp"
 
 #include <array>
+#include <chrono>
 #include <ctime>
 #include <tuple>
+
+#include "sys/ascii.hpp"
 
 namespace velandrix::http {
 
@@ -16,53 +19,26 @@ constexpr std::array<std::string_view, 7> longDays = {"Sunday",   "Monday", "Tue
 constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+namespace chrono = std::chrono;
+
 struct CivilTime {
-    std::int64_t year;
-    int month;  // 1..12
-    int day;    // 1..31
+    int year;
+    unsigned month;  // 1..12
+    unsigned day;    // 1..31
     int hour, minute, second;
 };
 
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 CivilTime civilFromSeconds(Seconds t) {
-    std::int64_t days = t / 86400;
-    std::int64_t rest = t % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (m <= 2),
-            m,
-            d,
-            static_cast<int>(rest / 3600),
-            static_cast<int>(rest / 60 % 60),
-            static_cast<int>(rest % 60)};
-}
-
-bool isLeap(std::int64_t y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int daysInMonth(std::int64_t y, int m) {
-    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : days[m - 1];
+    const chrono::sys_seconds time{chrono::seconds(t)};
+    const auto days = chrono::floor<chrono::days>(time);
+    const chrono::year_month_day date(days);
+    const chrono::hh_mm_ss clock(time - days);
+    return {static_cast<int>(date.year()),
+            static_cast<unsigned>(date.month()),
+            static_cast<unsigned>(date.day()),
+            static_cast<int>(clock.hours().count()),
+            static_cast<int>(clock.minutes().count()),
+            static_cast<int>(clock.seconds().count())};
 }
 
 // A cursor over the text that reads fixed pieces and fails for good on the first mismatch.
@@ -78,7 +54,7 @@ class Reader {
     int digits(std::size_t count) {
         int value = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            if (!ok_ || pos_ >= text_.size() || text_[pos_] < '0' || text_[pos_] > '9') {
+            if (!ok_ || pos_ >= text_.size() || !isAsciiDigit(text_[pos_])) {
                 ok_ = false;
                 return 0;
             }
@@ -185,11 +161,12 @@ std::optional<CivilTime> readAsctime(std::string_view text) {
 }
 
 std::optional<Seconds> toSeconds(const CivilTime& t) {
-    if (t.day < 1 || t.day > daysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 ||
-        t.second > 59) {
-        return std::nullopt;
-    }
-    return daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+    const chrono::year_month_day date{chrono::year(t.year), chrono::month(t.month),
+                                      chrono::day(t.day)};
+    if (!date.ok() || t.hour > 23 || t.minute > 59 || t.second > 59) return std::nullopt;
+    const auto time = chrono::sys_days(date) + chrono::hours(t.hour) + chrono::minutes(t.minute) +
+                      chrono::seconds(t.second);
+    return time.time_since_epoch().count();
 }
 
 void appendTwoDigits(std::string& out, int v) {
@@ -201,20 +178,18 @@ void appendTwoDigits(std::string& out, int v) {
 
 std::string formatHttpDate(Seconds time) {
     const CivilTime t = civilFromSeconds(time);
-    std::int64_t days = time / 86400 - (time % 86400 < 0);
-    const auto weekday =
-        static_cast<std::size_t>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    const chrono::weekday weekday(
+        chrono::floor<chrono::days>(chrono::sys_seconds{chrono::seconds(time)}));
     std::string out;
     out.reserve(29);
-    out += shortDays[weekday];
+    out += shortDays[weekday.c_encoding()];
     out += ", ";
     appendTwoDigits(out, t.day);
     out += ' ';
-    out += months[static_cast<std::size_t>(t.month - 1)];
+    out += months[t.month - 1];
     out += ' ';
-    const auto year = static_cast<int>(t.year);
-    appendTwoDigits(out, year / 100 % 100);
-    appendTwoDigits(out, year % 100);
+    appendTwoDigits(out, t.year / 100 % 100);
+    appendTwoDigits(out, t.year % 100);
     out += ' ';
     appendTwoDigits(out, t.hour);
     out += ':';

@@ -13,15 +13,14 @@ namespace {
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
+    if (isAsciiDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
 bool isUnreservedInPath(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("-_.~$&+,/:;=@").find(c) != std::string_view::npos;
+    return isAsciiAlnum(c) || std::string_view("-_.~$&+,/:;=@").find(c) != std::string_view::npos;
 }
 
 // Characters that may stand unescaped in an escaped path as it arrives.

@@ -98,7 +98,7 @@ std::optional<ProbeUrl> parseProbeUrl(std::string_view url) {
         if (colon != std::string_view::npos) port = authority.substr(colon + 1);
     }
     if (result.host.empty() || port.size() > 5 ||
-        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        !std::all_of(port.begin(), port.end(), isAsciiDigit)) {
         return std::nullopt;
     }
     result.port = port.empty() ? "80" : std::string(port);
