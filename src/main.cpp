@@ -15,14 +15,13 @@
 #include "launcher/application_root.hpp"
 #include "launcher/discovery.hpp"
 #include "launcher/port_range.hpp"
-#include "sys/awake_clock.hpp"
 #include "sys/executable_path.hpp"
 #include "sys/open_file_limit.hpp"
 #include "sys/working_directory.hpp"
 #include "sys/write_all.hpp"
 #include "webservice/control_endpoints.hpp"
-#include "webservice/file_handler.hpp"
 #include "webservice/idle_watchdog.hpp"
+#include "webservice/routes.hpp"
 #include "window/desktop_window.hpp"
 
 namespace {
@@ -50,18 +49,6 @@ int handOver(const std::string& found) {
         fatal(error);
     }
     return 0;
-}
-
-// The control routes, and every other path to the files below the root.
-void addRoutes(http::Router& router, LivenessRecord& liveness, const std::string& root) {
-    router.handle(std::string(versionPath),
-                  [](const http::Request&, http::Reply& reply) { serveVersion(reply); });
-    router.handle(std::string(pingPath), [&liveness](const http::Request&, http::Reply& reply) {
-        servePing(liveness, AwakeClock::now(), reply);
-    });
-    router.handleOthers([root](const http::Request& request, http::Reply& reply) {
-        serveFile(root, request, reply);
-    });
 }
 
 // Test mode prints the start URL; otherwise the window opens after its pause.

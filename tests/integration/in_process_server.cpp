@@ -8,27 +8,24 @@
 #include <boost/asio/detached.hpp>
 
 #include "launcher/port_range.hpp"
-#include "webservice/file_handler.hpp"
 #include "webservice/idle_watchdog.hpp"
+#include "webservice/routes.hpp"
 
 namespace velandrix::testing {
 
 using namespace std::chrono_literals;
 
 InProcessServer::InProcessServer(const std::string& root, unsigned threads)
-    : server_([this](const http::Request& request,
-                     http::Reply& reply) { router_.serve(request, reply); },
-              10s, threads) {
-    router_.handle(std::string(pingPath), [this](const http::Request&, http::Reply& reply) {
-        servePing(liveness, AwakeClock::now(), reply);
-    });
-    router_.handleOthers([this, root](const http::Request& request, http::Reply& reply) {
-        {
-            std::lock_guard lock(mutex_);
-            ++filesServed_[std::this_thread::get_id()];
-        }
-        serveFile(root, request, reply);
-    });
+    : server_(
+          [this](const http::Request& request, http::Reply& reply) {
+              {
+                  std::lock_guard lock(mutex_);
+                  ++requestsServed_[std::this_thread::get_id()];
+              }
+              router_.serve(request, reply);
+          },
+          10s, threads) {
+    addRoutes(router_, liveness, root);
     auto listener = listenAvailable(basePort, portCount);
     port = listener.value.port;
     served_ =
@@ -54,9 +51,9 @@ std::chrono::steady_clock::duration InProcessServer::closeByWatchdog() {
     return std::chrono::steady_clock::now() - start;
 }
 
-std::map<std::thread::id, int> InProcessServer::filesServedByThread() {
+std::map<std::thread::id, int> InProcessServer::requestsServedByThread() {
     std::lock_guard lock(mutex_);
-    return filesServed_;
+    return requestsServed_;
 }
 
 }  // namespace velandrix::testing

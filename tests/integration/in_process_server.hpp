@@ -25,15 +25,15 @@ class InProcessServer {
     // ping long ago, and tells how long serving took to return.
     std::chrono::steady_clock::duration closeByWatchdog();
 
-    // How many files each thread has served so far.
-    std::map<std::thread::id, int> filesServedByThread();
+    // How many requests each thread has served so far.
+    std::map<std::thread::id, int> requestsServedByThread();
 
     LivenessRecord liveness;
     int port = 0;
 
   private:
     std::mutex mutex_;
-    std::map<std::thread::id, int> filesServed_;
+    std::map<std::thread::id, int> requestsServed_;
     http::Router router_;
     http::Server server_;
     std::future<std::string> served_;

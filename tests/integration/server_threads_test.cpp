@@ -18,7 +18,7 @@ namespace {
 TEST(ServerThreadsTest, ABurstOfClientsIsSharedOut) {
     TempDir dir;
     dir.write("start.html", "start");
-    const std::size_t threads = std::max(2u, std::thread::hardware_concurrency());
+    const std::size_t threads = http::servingThreadCount();
     for (int round = 0; round < 5; ++round) {
         InProcessServer server(dir.path().string());
         std::vector<std::unique_ptr<Client>> clients;
@@ -26,10 +26,10 @@ TEST(ServerThreadsTest, ABurstOfClientsIsSharedOut) {
         for (auto& client : clients) client->send(get("/start.html"));
         for (auto& client : clients) EXPECT_EQ(client->read().body, "start");
 
-        const auto served = server.filesServedByThread();
+        const auto served = server.requestsServedByThread();
         std::vector<int> counts(threads, 0);
         std::size_t i = 0;
-        for (const auto& [thread, files] : served) counts.at(i++) = files;
+        for (const auto& [thread, requests] : served) counts.at(i++) = requests;
         const auto [least, most] = std::minmax_element(counts.begin(), counts.end());
         EXPECT_LE(*most - *least, 2) << "round " << round;
     }
