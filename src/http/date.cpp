@@ -97,16 +97,22 @@ void readClock(Reader& r, CivilTime& t) {
     t.second = r.digits(2);
 }
 
+// The date of the first two forms, "06 Nov 1994" or "06-Nov-94"; returns the
+// year as written.
+int readDayMonthYear(Reader& r, CivilTime& t, std::string_view separator, std::size_t yearDigits) {
+    t.day = r.digits(2);
+    r.literal(separator);
+    t.month = r.oneOf(months) + 1;
+    r.literal(separator);
+    return r.digits(yearDigits);
+}
+
 std::optional<CivilTime> readImfFixdate(std::string_view text) {
     Reader r(text);
     CivilTime t{};
     r.oneOf(shortDays);
     r.literal(", ");
-    t.day = r.digits(2);
-    r.literal(" ");
-    t.month = r.oneOf(months) + 1;
-    r.literal(" ");
-    t.year = r.digits(4);
+    t.year = readDayMonthYear(r, t, " ", 4);
     r.literal(" ");
     readClock(r, t);
     r.literal(" GMT");
@@ -132,11 +138,7 @@ std::optional<CivilTime> readRfc850(std::string_view text, Seconds now) {
     CivilTime t{};
     r.oneOf(longDays);
     r.literal(", ");
-    t.day = r.digits(2);
-    r.literal("-");
-    t.month = r.oneOf(months) + 1;
-    r.literal("-");
-    const int yy = r.digits(2);
+    const int yy = readDayMonthYear(r, t, "-", 2);
     r.literal(" ");
     readClock(r, t);
     r.literal(" GMT");
