@@ -87,11 +87,7 @@ Reply respond(const Handler& handler, const beast::http::request_header<>& heade
         errorReply(reply, "Bad Request", 400);
         return reply;
     }
-    Request request{header.method_string(), std::move(target.value), {}};
-    request.fields.reserve(16);
-    for (const auto& field : header)
-        request.fields.emplace_back(field.name_string(), field.value());
-    handler(request, reply);
+    handler(Request{header, std::move(target.value)}, reply);
     return reply;
 }
 
@@ -150,21 +146,18 @@ asio::awaitable<void> Connection::run() {
         error_code ec = co_await readHeader(parser, first);
         if (!ec && hasUnreadableBodyLength(parser)) ec = beast::http::error::bad_transfer_encoding;
         if (ec) {
-            if (auto reply = replyToUnreadable(ec)) {
-                completeReply(*reply);
-                co_await writeReply(client_, *reply, false, false, false);
-            }
+            if (auto reply = replyToUnreadable(ec)) co_await writeReply(client_, *reply, {});
             co_return;
         }
 
         const auto& header = parser.get().base();
         Reply reply = respond(handler_, header);
         if (reply.closeConnection) co_return;
-        completeReply(reply);
-        const bool keepAlive = parser.get().keep_alive() && bodyCanBePassedOver(parser);
-        const bool headOnly = header.method() == beast::http::verb::head;
-        ec = co_await writeReply(client_, reply, headOnly, keepAlive, header.version() == 10);
-        if (ec || !keepAlive) co_return;
+        const Framing framing{.keepAlive = parser.get().keep_alive() && bodyCanBePassedOver(parser),
+                              .headOnly = header.method() == beast::http::verb::head,
+                              .http10 = header.version() == 10};
+        ec = co_await writeReply(client_, reply, framing);
+        if (ec || !framing.keepAlive) co_return;
         if (!parser.is_done() && co_await discardBody(parser)) co_return;
     }
 }

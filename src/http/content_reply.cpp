@@ -21,6 +21,8 @@
 
 namespace velandrix::http {
 
+using boost::beast::http::field;
+
 namespace {
 
 // 30 random bytes in lower-case hexadecimal from the system's strong source
@@ -75,10 +77,10 @@ std::string sniffContent(const Source& content) {
 }
 
 void setMediaType(Reply& reply, std::string_view name, const Source& content) {
-    if (reply.headers.has("Content-Type")) return;
+    if (reply.fields.count(field::content_type) > 0) return;
     const std::string_view byExtension = mediaTypeByExtension(path::extension(name));
-    reply.headers.set("Content-Type",
-                      byExtension.empty() ? sniffContent(content) : std::string(byExtension));
+    reply.set(field::content_type,
+              byExtension.empty() ? sniffContent(content) : std::string(byExtension));
 }
 
 // A range of the content as a body piece: from the file, or from the bytes read.
@@ -88,15 +90,16 @@ std::variant<std::string, FileSpan> piece(const Source& content, const ByteRange
 }
 
 void notModified(Reply& reply) {
-    reply.headers.erase("Content-Type");
-    reply.headers.erase("Content-Length");
-    reply.headers.erase("Content-Encoding");
+    reply.fields.erase(field::content_type);
+    reply.fields.erase(field::content_length);
+    reply.fields.erase(field::content_encoding);
     reply.status = 304;
 }
 
 void rangeNotSatisfiable(Reply& reply, std::string_view message) {
-    for (const char* name : {"Cache-Control", "Content-Encoding", "Etag", "Last-Modified"}) {
-        reply.headers.erase(name);
+    for (const field name :
+         {field::cache_control, field::content_encoding, field::etag, field::last_modified}) {
+        reply.fields.erase(name);
     }
     errorReply(reply, message, 416);
 }
@@ -110,7 +113,7 @@ std::string contentRange(const ByteRange& range, std::uint64_t size) {
 void multipartBody(Reply& reply, const std::vector<ByteRange>& ranges, const Source& content,
                    std::uint64_t size) {
     const std::string boundary = freshBoundary();
-    const std::string partType(reply.headers.get("Content-Type"));
+    const std::string partType(reply.fields[field::content_type]);
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         reply.body.pieces.emplace_back((i == 0 ? "--" : "\r\n--") + boundary +
                                        "\r\nContent-Range: " + contentRange(ranges[i], size) +
@@ -118,7 +121,7 @@ void multipartBody(Reply& reply, const std::vector<ByteRange>& ranges, const Sou
         reply.body.pieces.push_back(piece(content, ranges[i]));
     }
     reply.body.pieces.emplace_back("\r\n--" + boundary + "--\r\n");
-    reply.headers.set("Content-Type", "multipart/byteranges; boundary=" + boundary);
+    reply.set(field::content_type, "multipart/byteranges; boundary=" + boundary);
 }
 
 }  // namespace
@@ -137,7 +140,7 @@ void serveBytes(const Request& request, Reply& reply, std::string_view name,
     // The zero time and the Unix epoch both mean the time is unknown.
     const std::optional<Seconds> lastModified =
         modified.tv_sec != 0 ? std::optional<Seconds>(modified.tv_sec) : std::nullopt;
-    if (lastModified) reply.headers.set("Last-Modified", httpDateOf(*lastModified));
+    if (lastModified) reply.set(field::last_modified, httpDateOf(*lastModified));
 
     const Seconds now = std::time(nullptr);
     switch (evaluatePreconditions(request, lastModified, now)) {
@@ -150,7 +153,7 @@ void serveBytes(const Request& request, Reply& reply, std::string_view name,
             break;
     }
 
-    std::string_view rangeHeader = request.header("Range");
+    std::string_view rangeHeader = request.header[field::range];
     if (!rangeHeader.empty() && !ifRangeHolds(request, lastModified, now)) rangeHeader = {};
 
     setMediaType(reply, name, source);
@@ -160,18 +163,18 @@ void serveBytes(const Request& request, Reply& reply, std::string_view name,
         return rangeNotSatisfiable(reply, "invalid range");
     }
     if (decision.outcome == RangeDecision::Outcome::noOverlap) {
-        reply.headers.set("Content-Range", "bytes */" + std::to_string(content.size));
+        reply.set(field::content_range, "bytes */" + std::to_string(content.size));
         return rangeNotSatisfiable(reply, "invalid range: failed to overlap");
     }
 
-    reply.headers.set("Accept-Ranges", "bytes");
+    reply.set(field::accept_ranges, "bytes");
     reply.body.pieces.clear();
     if (decision.outcome == RangeDecision::Outcome::whole) {
         reply.status = 200;
         reply.body.pieces.push_back(piece(source, {0, content.size}));
     } else if (decision.ranges.size() == 1) {
         reply.status = 206;
-        reply.headers.set("Content-Range", contentRange(decision.ranges[0], content.size));
+        reply.set(field::content_range, contentRange(decision.ranges[0], content.size));
         reply.body.pieces.push_back(piece(source, decision.ranges[0]));
     } else {
         reply.status = 206;

@@ -6,9 +6,9 @@
 namespace velandrix::http {
 
 void errorReply(Reply& reply, std::string_view message, unsigned status) {
-    reply.headers.erase("Content-Length");
-    reply.headers.set("Content-Type", "text/plain; charset=utf-8");
-    reply.headers.set("X-Content-Type-Options", "nosniff");
+    reply.fields.erase(boost::beast::http::field::content_length);
+    reply.set(boost::beast::http::field::content_type, "text/plain; charset=utf-8");
+    reply.set("X-Content-Type-Options", "nosniff");
     reply.status = status;
     reply.setText(std::string(message) + "\n");
 }

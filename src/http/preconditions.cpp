@@ -3,6 +3,8 @@
 
 namespace velandrix::http {
 
+using boost::beast::http::field;
+
 namespace {
 
 bool listHasStar(std::string_view list) {
@@ -22,36 +24,32 @@ bool listHasStar(std::string_view list) {
     return false;
 }
 
-bool isGetOrHead(const Request& request) {
-    return request.method == "GET" || request.method == "HEAD";
-}
-
 }  // namespace
 
 Precondition evaluatePreconditions(const Request& request, std::optional<Seconds> lastModified,
                                    Seconds now) {
-    const auto ifMatch = request.header("If-Match");
+    const auto ifMatch = request.header[field::if_match];
     if (!ifMatch.empty()) {
         if (!listHasStar(ifMatch)) return Precondition::failed;
     } else if (lastModified) {
-        const auto date = parseHttpDate(request.header("If-Unmodified-Since"), now);
+        const auto date = parseHttpDate(request.header[field::if_unmodified_since], now);
         if (date && *lastModified > *date) return Precondition::failed;
     }
-    const auto ifNoneMatch = request.header("If-None-Match");
+    const auto ifNoneMatch = request.header[field::if_none_match];
     if (!ifNoneMatch.empty()) {
         if (!listHasStar(ifNoneMatch)) return Precondition::proceed;
-        return isGetOrHead(request) ? Precondition::notModified : Precondition::failed;
+        return request.isGetOrHead() ? Precondition::notModified : Precondition::failed;
     }
-    if (lastModified && isGetOrHead(request)) {
-        const auto date = parseHttpDate(request.header("If-Modified-Since"), now);
+    if (lastModified && request.isGetOrHead()) {
+        const auto date = parseHttpDate(request.header[field::if_modified_since], now);
         if (date && *lastModified <= *date) return Precondition::notModified;
     }
     return Precondition::proceed;
 }
 
 bool ifRangeHolds(const Request& request, std::optional<Seconds> lastModified, Seconds now) {
-    const auto ifRange = request.header("If-Range");
-    if (ifRange.empty() || !isGetOrHead(request)) return true;
+    const auto ifRange = request.header[field::if_range];
+    if (ifRange.empty() || !request.isGetOrHead()) return true;
     const auto date = parseHttpDate(ifRange, now);
     return date && lastModified && *date == *lastModified;
 }

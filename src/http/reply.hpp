@@ -2,12 +2,14 @@
 // "Content-Type", and sends it.
 #pragma once
 
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/http/fields.hpp>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
-#include "http/headers.hpp"
 #include "sys/unique_fd.hpp"
 
 namespace velandrix::http {
@@ -31,7 +33,8 @@ struct Body {
 
 struct Reply {
     unsigned status = 200;
-    Headers headers;
+    // Sent in the order the names were first set.
+    boost::beast::http::fields fields;
     Body body;
     // No true reply can be given (a length that cannot be learnt): the connection
     // is closed instead, without a reply.
@@ -39,6 +42,10 @@ struct Reply {
 
     // Makes the body this one text.
     void setText(std::string text);
+    // Gives the field of that name this one value, where a field of that name
+    // stands already, at the end otherwise; Beast's own set() would move it to the end.
+    void set(boost::beast::http::field name, std::string_view value);
+    void set(std::string_view name, std::string_view value);
 };
 
 }  // namespace velandrix::http

@@ -1,4 +1,3 @@
-#include "http/completion.hpp"
 // Reply writing. The head and the small pieces of the body go out in one
 // gathered write; large file spans go out with sendfile(2) where the system has
 // it, and through a bounded buffer elsewhere.
@@ -27,6 +26,7 @@
 namespace velandrix::http {
 
 namespace asio = boost::asio;
+using boost::beast::http::field;
 using boost::system::error_code;
 
 namespace {
@@ -173,22 +173,21 @@ void appendField(std::string& head, std::string_view name, std::string_view valu
     head += "\r\n";
 }
 
-}  // namespace
-
 void completeReply(Reply& reply) {
-    reply.headers.set("Date", httpDateNow());
+    reply.set(field::date, httpDateNow());
     if (!bodyAllowed(reply.status)) {
         reply.body.pieces.clear();
         return;
     }
     const std::uint64_t size = reply.body.size();
-    if (size > 0 && !reply.headers.has("Content-Type")) {
-        reply.headers.set("Content-Type", sniffMediaType(reply.body.textPrefix(sniffLength)));
+    if (size > 0 && reply.fields.count(field::content_type) == 0) {
+        reply.set(field::content_type, sniffMediaType(reply.body.textPrefix(sniffLength)));
     }
-    reply.headers.set("Content-Length", std::to_string(size));
+    reply.set(field::content_length, std::to_string(size));
 }
 
-std::string formatHead(const Reply& reply, bool keepAlive, bool http10) {
+// The status line and header section, "Connection" included.
+std::string formatHead(const Reply& reply, const Framing& framing) {
     std::string head;
     head.reserve(512);
     head += "HTTP/1.1 ";
@@ -198,21 +197,23 @@ std::string formatHead(const Reply& reply, bool keepAlive, bool http10) {
         boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(reply.status));
     head.append(reason.data(), reason.size());
     head += "\r\n";
-    for (const auto& [name, value] : reply.headers) appendField(head, name, value);
-    if (!keepAlive)
+    for (const auto& f : reply.fields) appendField(head, f.name_string(), f.value());
+    if (!framing.keepAlive)
         appendField(head, "Connection", "close");
-    else if (http10)
+    else if (framing.http10)
         appendField(head, "Connection", "keep-alive");
     head += "\r\n";
     return head;
 }
 
-asio::awaitable<error_code> writeReply(ClientSocket& client, const Reply& reply, bool headOnly,
-                                       bool keepAlive, bool http10) {
-    const std::string head = formatHead(reply, keepAlive, http10);
+}  // namespace
+
+asio::awaitable<error_code> writeReply(ClientSocket& client, Reply& reply, Framing framing) {
+    completeReply(reply);
+    const std::string head = formatHead(reply, framing);
     Gather gather(reply.body.pieces.size());
     gather.add(head);
-    if (!headOnly) {
+    if (!framing.headOnly) {
         for (const auto& piece : reply.body.pieces) {
             if (const auto* text = std::get_if<std::string>(&piece)) {
                 gather.add(*text);

@@ -4,24 +4,26 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/system/error_code.hpp>
-#include <string>
 
 #include "http/client_socket.hpp"
 #include "http/reply.hpp"
 
 namespace velandrix::http {
 
-// Adds what the server owes every reply: "Date", the body's "Content-Length"
-// where a body is allowed, and a sniffed "Content-Type" for an untyped body.
-void completeReply(Reply& reply);
+// How the reply is framed for the request it answers.
+struct Framing {
+    // The connection stays open for another request.
+    bool keepAlive = false;
+    // The reply to HEAD: header only.
+    bool headOnly = false;
+    // The request came as HTTP/1.0, which keeps a connection open only when told.
+    bool http10 = false;
+};
 
-// The status line and header section, "Connection" included.
-std::string formatHead(const Reply& reply, bool keepAlive, bool http10);
-
-// Writes the reply; `headOnly` leaves the body out. An error means the
-// connection can carry nothing more.
-boost::asio::awaitable<boost::system::error_code> writeReply(ClientSocket& client,
-                                                             const Reply& reply, bool headOnly,
-                                                             bool keepAlive, bool http10);
+// Completes the reply with what the server owes every reply ("Date", the body's
+// "Content-Length" where a body is allowed, a sniffed "Content-Type" for an
+// untyped body) and writes it. An error means the connection can carry nothing more.
+boost::asio::awaitable<boost::system::error_code> writeReply(ClientSocket& client, Reply& reply,
+                                                             Framing framing);
 
 }  // namespace velandrix::http

@@ -1,23 +1,26 @@
-// A request as handlers see it: method, target and header fields, valid while the handler runs.
+// A request as handlers see it: Beast's parsed header and the parsed target,
+// valid while the handler runs.
 #pragma once
 
-#include <string_view>
-#include <utility>
-#include <vector>
+#include <boost/beast/http/message.hpp>
 
 #include "http/request_target.hpp"
 
 namespace velandrix::http {
 
-struct Request {
-    // Exact, case-sensitive text as it arrived.
-    std::string_view method;
-    RequestTarget target;
-    // Header fields in arrival order; the views point into the connection's buffer.
-    std::vector<std::pair<std::string_view, std::string_view>> fields;
+using RequestHeader = boost::beast::http::request_header<>;
 
-    // The value of the first field of that name (any case); empty when there is none.
-    std::string_view header(std::string_view name) const;
+struct Request {
+    // Method, version and fields as they arrived. Beast reads the method
+    // case-sensitively, so "get" is an unknown method; looking a field up by name
+    // finds the first field of that name.
+    const RequestHeader& header;
+    RequestTarget target;
+
+    bool isGetOrHead() const {
+        return header.method() == boost::beast::http::verb::get ||
+               header.method() == boost::beast::http::verb::head;
+    }
 };
 
 }  // namespace velandrix::http

@@ -39,9 +39,9 @@ void redirectTo(const Request& request, Reply& reply, const std::string& canonic
     if (!request.target.query.empty()) location += "?" + request.target.query;
     location = escapeNonAscii(location);
     reply.status = 307;
-    reply.headers.set("Location", location);
-    if (request.method == "GET" || request.method == "HEAD") {
-        reply.headers.set("Content-Type", "text/html; charset=utf-8");
+    reply.set(boost::beast::http::field::location, location);
+    if (request.isGetOrHead()) {
+        reply.set(boost::beast::http::field::content_type, "text/html; charset=utf-8");
         reply.setText("<a href=\"" + escapeHtml(location) + "\">Temporary Redirect</a>.\n");
     }
 }

@@ -17,13 +17,13 @@ LivenessRecord::Copy LivenessRecord::copy() const {
 }
 
 void serveVersion(http::Reply& reply) {
-    reply.headers.set("Cache-Control", "no-store");
+    reply.set(boost::beast::http::field::cache_control, "no-store");
     reply.setText(std::string(launcherVersion));
 }
 
 void servePing(LivenessRecord& liveness, MonotonicTime now, http::Reply& reply) {
     liveness.recordPing(now);
-    reply.headers.set("Cache-Control", "no-store");
+    reply.set(boost::beast::http::field::cache_control, "no-store");
     reply.status = 204;
 }
 

@@ -56,7 +56,7 @@ timespec modificationTime(const struct stat& status) {
 }  // namespace
 
 void serveFile(const std::string& root, const http::Request& request, http::Reply& reply) {
-    if (request.method != "GET" && request.method != "HEAD") {
+    if (!request.isGetOrHead()) {
         return http::errorReply(reply, "Method not allowed", 405);
     }
     const FilePath chosen = filePathFor(root, request.target.path);
@@ -80,9 +80,9 @@ void serveFile(const std::string& root, const http::Request& request, http::Repl
         return http::errorReply(reply, "404 page not found", 404);
     }
 
-    reply.headers.set("Cache-Control", "no-store");
+    reply.set(boost::beast::http::field::cache_control, "no-store");
     if (auto type = http::mediaTypeByExtension(path::extension(logicalPath)); !type.empty()) {
-        reply.headers.set("Content-Type", type);
+        reply.set(boost::beast::http::field::content_type, type);
     }
     http::serveBytes(request, reply, path::lastElement(logicalPath),
                      modificationTime(opened.status),

@@ -165,5 +165,21 @@ TEST_F(ContentReplyTest, EpochMeansNoModificationTime) {
     EXPECT_EQ(r.body, "old");
 }
 
+// A field set again keeps the place its name first took, so the header order
+// stays that of the first setting whatever later steps change.
+TEST_F(ContentReplyTest, FieldsGoOutInTheOrderTheirNamesWereFirstSet) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"",
+         {"cache-control", "content-type", "last-modified", "accept-ranges", "date",
+          "content-length"}},
+        {"Range: bytes=20-29,0-9\r\n",
+         {"cache-control", "content-type", "last-modified", "accept-ranges", "date",
+          "content-length"}},
+        {"Range: bytes=2000-\r\n",
+         {"content-type", "content-range", "x-content-type-options", "date", "content-length"}},
+    };
+    for (const auto& [extra, names] : cases) EXPECT_EQ(fetch(extra).names(), names) << extra;
+}
+
 }  // namespace
 }  // namespace velandrix::testing

@@ -16,7 +16,7 @@ TEST(ControlEndpointsUnitTest, EveryPingMovesTheRecordToItsTime) {
         http::Reply reply;
         servePing(liveness, at, reply);
         EXPECT_EQ(reply.status, 204u);
-        EXPECT_EQ(reply.headers.get("Cache-Control"), "no-store");
+        EXPECT_EQ(reply.fields[boost::beast::http::field::cache_control], "no-store");
         EXPECT_TRUE(reply.body.pieces.empty());
         const auto record = liveness.copy();
         EXPECT_TRUE(record.pingSeen);

@@ -1,6 +1,8 @@
 // Precondition decisions for a representation without entity tags.
 #include <gtest/gtest.h>
 
+#include <boost/beast/http/verb.hpp>
+
 #include "http/preconditions.hpp"
 
 namespace velandrix::http {
@@ -12,10 +14,20 @@ const std::string before = "Sun, 06 Nov 1994 08:49:36 GMT";
 const std::string after = "Sun, 06 Nov 1994 08:49:38 GMT";
 constexpr Seconds now = 1767225600;  // Thu, 01 Jan 2026 00:00:00 GMT
 
+// A request header with these fields in this order; names are matched in any case.
+RequestHeader headerOf(std::vector<std::pair<std::string_view, std::string_view>> fields,
+                       std::string_view method = "GET") {
+    RequestHeader header;
+    header.method(boost::beast::http::string_to_verb(method));
+    for (const auto& [name, value] : fields) header.insert(name, value);
+    return header;
+}
+
 Precondition decide(std::vector<std::pair<std::string_view, std::string_view>> fields,
                     std::optional<Seconds> lastModified = modified,
                     std::string_view method = "GET") {
-    return evaluatePreconditions(Request{method, {}, std::move(fields)}, lastModified, now);
+    return evaluatePreconditions(Request{headerOf(std::move(fields), method), {}}, lastModified,
+                                 now);
 }
 
 TEST(PreconditionsTest, Table) {
@@ -50,11 +62,11 @@ TEST(PreconditionsTest, Table) {
 
 TEST(PreconditionsTest, IfRange) {
     auto holds = [](std::string_view value, std::string_view method = "GET") {
-        return ifRangeHolds(Request{method, {}, {{"If-Range", value}}}, modified, now);
+        return ifRangeHolds(Request{headerOf({{"If-Range", value}}, method), {}}, modified, now);
     };
     // Without a known modification time no date can match.
-    EXPECT_FALSE(ifRangeHolds(Request{"GET", {}, {{"If-Range", "Thu, 01 Jan 1970 00:00:00 GMT"}}},
-                              std::nullopt, now));
+    EXPECT_FALSE(ifRangeHolds(
+        Request{headerOf({{"If-Range", "Thu, 01 Jan 1970 00:00:00 GMT"}}), {}}, std::nullopt, now));
     EXPECT_TRUE(holds(""));
     EXPECT_TRUE(holds(at));
     EXPECT_FALSE(holds(before));

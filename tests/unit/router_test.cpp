@@ -1,14 +1,12 @@
 // The router: canonical redirects before any route, then exact routes, then the catch-all.
 #include <gtest/gtest.h>
 
+#include <boost/beast/http/verb.hpp>
+
 #include "http/router.hpp"
 
 namespace velandrix::http {
 namespace {
-
-Request requestFor(std::string_view method, std::string_view target) {
-    return Request{method, parseRequestTarget(target).value, {}};
-}
 
 std::string bodyText(const Reply& reply) {
     std::string text;
@@ -25,7 +23,9 @@ class RouterTest : public ::testing::Test {
     std::string route(std::string_view method, std::string_view target) {
         reached.clear();
         reply = Reply{};
-        router.serve(requestFor(method, target), reply);
+        RequestHeader header;
+        header.method(boost::beast::http::string_to_verb(method));
+        router.serve(Request{header, parseRequestTarget(target).value}, reply);
         return reached;
     }
     Router router;
@@ -47,11 +47,11 @@ TEST_F(RouterTest, ExactRoutesMatchOnlyThemselves) {
 TEST_F(RouterTest, NonCanonicalPathsAreRedirectedBeforeRouting) {
     EXPECT_EQ(route("GET", "//__velandrix_ping"), "");
     EXPECT_EQ(reply.status, 307u);
-    EXPECT_EQ(reply.headers.get("Location"), "/__velandrix_ping");
+    EXPECT_EQ(reply.fields[boost::beast::http::field::location], "/__velandrix_ping");
 
     route("GET", "/a/./b.css?v=\xC3\xA9");
-    EXPECT_EQ(reply.headers.get("Location"), "/a/b.css?v=%C3%A9");
-    EXPECT_EQ(reply.headers.get("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(reply.fields[boost::beast::http::field::location], "/a/b.css?v=%C3%A9");
+    EXPECT_EQ(reply.fields[boost::beast::http::field::content_type], "text/html; charset=utf-8");
     EXPECT_EQ(bodyText(reply), "<a href=\"/a/b.css?v=%C3%A9\">Temporary Redirect</a>.\n");
 
     route("GET", "/x/../y?a=<b>&c=\"d\"");
@@ -59,11 +59,11 @@ TEST_F(RouterTest, NonCanonicalPathsAreRedirectedBeforeRouting) {
               "<a href=\"/y?a=&lt;b&gt;&amp;c=&#34;d&#34;\">Temporary Redirect</a>.\n");
 
     route("HEAD", "/js//app.js");
-    EXPECT_EQ(reply.headers.get("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(reply.fields[boost::beast::http::field::content_type], "text/html; charset=utf-8");
 
     route("DELETE", "/js//app.js");
     EXPECT_EQ(reply.status, 307u);
-    EXPECT_FALSE(reply.headers.has("Content-Type"));
+    EXPECT_EQ(reply.fields.count(boost::beast::http::field::content_type), 0u);
     EXPECT_TRUE(reply.body.pieces.empty());
 }
 
