@@ -14,7 +14,7 @@
 
 #include "http/completion.hpp"
 #include "http/discard_body.hpp"
-#include "http/error_reply.hpp"
+#include "http/message.hpp"
 #include "http/reply_writer.hpp"
 
 namespace velandrix::http {

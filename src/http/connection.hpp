@@ -10,7 +10,7 @@
 
 #include "http/client_socket.hpp"
 #include "http/discard_body.hpp"
-#include "http/handler.hpp"
+#include "http/message.hpp"
 
 namespace velandrix::http {
 

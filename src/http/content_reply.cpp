@@ -13,10 +13,10 @@
 
 #include "http/byte_ranges.hpp"
 #include "http/date.hpp"
-#include "http/error_reply.hpp"
-#include "http/media_types.hpp"
+#include "http/message.hpp"
 #include "http/preconditions.hpp"
-#include "http/sniffer.hpp"
+#include "media/media_types.hpp"
+#include "media/sniffer.hpp"
 #include "sys/path.hpp"
 
 namespace velandrix::http {
@@ -69,16 +69,17 @@ struct Source {
 };
 
 std::string sniffContent(const Source& content) {
-    if (content.bytes) return std::string(sniffMediaType(content.bytes->substr(0, sniffLength)));
-    std::string prefix(sniffLength, '\0');
+    if (content.bytes)
+        return std::string(media::sniffMediaType(content.bytes->substr(0, media::sniffLength)));
+    std::string prefix(media::sniffLength, '\0');
     const ssize_t got = ::pread(content.file, prefix.data(), prefix.size(), 0);
     prefix.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    return std::string(sniffMediaType(prefix));
+    return std::string(media::sniffMediaType(prefix));
 }
 
 void setMediaType(Reply& reply, std::string_view name, const Source& content) {
     if (reply.fields.count(field::content_type) > 0) return;
-    const std::string_view byExtension = mediaTypeByExtension(path::extension(name));
+    const std::string_view byExtension = media::mediaTypeByExtension(path::extension(name));
     reply.set(field::content_type,
               byExtension.empty() ? sniffContent(content) : std::string(byExtension));
 }

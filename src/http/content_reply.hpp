@@ -6,8 +6,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "http/reply.hpp"
-#include "http/request.hpp"
+#include "http/message.hpp"
 #include "sys/unique_fd.hpp"
 
 namespace velandrix::http {

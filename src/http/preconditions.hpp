@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "http/date.hpp"
-#include "http/request.hpp"
+#include "http/message.hpp"
 
 namespace velandrix::http {
 

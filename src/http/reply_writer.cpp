@@ -21,7 +21,7 @@
 
 #include "http/completion.hpp"
 #include "http/date.hpp"
-#include "http/sniffer.hpp"
+#include "media/sniffer.hpp"
 
 namespace velandrix::http {
 
@@ -181,7 +181,8 @@ void completeReply(Reply& reply) {
     }
     const std::uint64_t size = reply.body.size();
     if (size > 0 && reply.fields.count(field::content_type) == 0) {
-        reply.set(field::content_type, sniffMediaType(reply.body.textPrefix(sniffLength)));
+        reply.set(field::content_type,
+                  media::sniffMediaType(reply.body.textPrefix(media::sniffLength)));
     }
     reply.set(field::content_length, std::to_string(size));
 }

@@ -6,7 +6,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "http/client_socket.hpp"
-#include "http/reply.hpp"
+#include "http/message.hpp"
 
 namespace velandrix::http {
 

@@ -2,7 +2,7 @@
 // so percent-encoded dots and slashes are left for the handlers to judge.
 #include "http/router.hpp"
 
-#include "http/error_reply.hpp"
+#include "http/message.hpp"
 
 namespace velandrix::http {
 
@@ -67,7 +67,7 @@ void Router::serve(const Request& request, Reply& reply) const {
     } else if (others_) {
         others_(request, reply);
     } else {
-        errorReply(reply, "404 page not found", 404);
+        errorReply(reply, notFoundText, 404);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "http/handler.hpp"
+#include "http/message.hpp"
 
 namespace velandrix::http {
 

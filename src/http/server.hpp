@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "http/connection_manager.hpp"
-#include "http/handler.hpp"
+#include "http/message.hpp"
 #include "http/serving_threads.hpp"
 #include "sys/unique_fd.hpp"
 

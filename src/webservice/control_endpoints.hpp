@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "http/reply.hpp"
+#include "http/message.hpp"
 #include "sys/awake_clock.hpp"
 
 namespace velandrix {

@@ -8,8 +8,8 @@
 #include <cerrno>
 
 #include "http/content_reply.hpp"
-#include "http/error_reply.hpp"
-#include "http/media_types.hpp"
+#include "http/message.hpp"
+#include "media/media_types.hpp"
 #include "sys/file_status.hpp"
 #include "sys/path.hpp"
 #include "webservice/file_path.hpp"
@@ -64,7 +64,7 @@ void serveFile(const std::string& root, const http::Request& request, http::Repl
         return http::errorReply(reply, "Forbidden", 403);
     }
     if (chosen.refusal == FilePath::Refusal::notFound) {
-        return http::errorReply(reply, "404 page not found", 404);
+        return http::errorReply(reply, http::notFoundText, 404);
     }
     std::string filePath = chosen.file;
     std::string logicalPath = chosen.cleaned;
@@ -77,11 +77,11 @@ void serveFile(const std::string& root, const http::Request& request, http::Repl
     if (outOfDescriptors(opened)) return http::errorReply(reply, "Service unavailable", 503);
     // Only regular files are served: a device or a pipe has no length to announce.
     if (!opened.fd.valid() || !S_ISREG(opened.status.st_mode)) {
-        return http::errorReply(reply, "404 page not found", 404);
+        return http::errorReply(reply, http::notFoundText, 404);
     }
 
     reply.set(boost::beast::http::field::cache_control, "no-store");
-    if (auto type = http::mediaTypeByExtension(path::extension(logicalPath)); !type.empty()) {
+    if (auto type = media::mediaTypeByExtension(path::extension(logicalPath)); !type.empty()) {
         reply.set(boost::beast::http::field::content_type, type);
     }
     http::serveBytes(request, reply, path::lastElement(logicalPath),

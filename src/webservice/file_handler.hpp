@@ -3,8 +3,7 @@
 
 #include <string>
 
-#include "http/reply.hpp"
-#include "http/request.hpp"
+#include "http/message.hpp"
 
 namespace velandrix {
 

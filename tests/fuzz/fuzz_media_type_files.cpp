@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "http/host_media_types.hpp"
+#include "media/host_media_types.hpp"
 
 namespace {
 
@@ -20,9 +20,9 @@ std::string asFile(const std::uint8_t* data, std::size_t size) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-void checkNormal(const velandrix::http::MediaTypeTable& table, std::string_view extension) {
+void checkNormal(const velandrix::media::MediaTypeTable& table, std::string_view extension) {
     const auto type = table.lookup(extension);
-    if (!type.empty() && velandrix::http::normaliseMediaType(type) != std::string(type))
+    if (!type.empty() && velandrix::media::normaliseMediaType(type) != std::string(type))
         std::abort();
 }
 
@@ -30,16 +30,16 @@ void checkNormal(const velandrix::http::MediaTypeTable& table, std::string_view 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string file = asFile(data, size);
-    const auto globs = velandrix::http::tableWithHostFiles({{file}, {}});
+    const auto globs = velandrix::media::tableWithHostFiles({{file}, {}});
     if (globs.lookup(".html") != "text/html; charset=utf-8") std::abort();
-    const auto mimeTypes = velandrix::http::tableWithHostFiles({{}, {file}});
+    const auto mimeTypes = velandrix::media::tableWithHostFiles({{}, {file}});
     // Extensions the input is likely to name.
     for (std::string_view extension : {".a", ".b", ".js", ".html", ".x", ".1"}) {
         checkNormal(globs, extension);
         checkNormal(mimeTypes, extension);
     }
     const auto normal =
-        velandrix::http::normaliseMediaType({reinterpret_cast<const char*>(data), size});
-    if (normal && velandrix::http::normaliseMediaType(*normal) != normal) std::abort();
+        velandrix::media::normaliseMediaType({reinterpret_cast<const char*>(data), size});
+    if (normal && velandrix::media::normaliseMediaType(*normal) != normal) std::abort();
     return 0;
 }

@@ -3,16 +3,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "http/sniffer.hpp"
+#include "media/sniffer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const auto type = velandrix::http::sniffMediaType(bytes);
+    const auto type = velandrix::media::sniffMediaType(bytes);
     if (type.empty()) std::abort();
-    if (size >= velandrix::http::sniffLength) {
-        if (velandrix::http::sniffMediaType(bytes.substr(0, velandrix::http::sniffLength)) !=
+    if (size >= velandrix::media::sniffLength) {
+        if (velandrix::media::sniffMediaType(bytes.substr(0, velandrix::media::sniffLength)) !=
                 type ||
-            velandrix::http::sniffMediaType(bytes + "\x00\x01 trailing") != type) {
+            velandrix::media::sniffMediaType(bytes + "\x00\x01 trailing") != type) {
             std::abort();
         }
     }

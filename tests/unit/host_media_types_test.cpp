@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "http/host_media_types.hpp"
+#include "media/host_media_types.hpp"
 
-namespace velandrix::http {
+namespace velandrix::media {
 namespace {
 
 class HostMediaTypesTest : public ::testing::Test {
@@ -90,4 +90,4 @@ TEST(NormaliseMediaTypeTest, Cases) {
 }
 
 }  // namespace
-}  // namespace velandrix::http
+}  // namespace velandrix::media

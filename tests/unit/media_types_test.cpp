@@ -1,10 +1,10 @@
 // The built-in media-type table and its case rules.
 #include <gtest/gtest.h>
 
-#include "http/lower_case.hpp"
-#include "http/media_types.hpp"
+#include "media/lower_case.hpp"
+#include "media/media_types.hpp"
 
-namespace velandrix::http {
+namespace velandrix::media {
 namespace {
 
 TEST(MediaTypesTest, BuiltInTable) {
@@ -48,4 +48,4 @@ TEST(MediaTypesTest, LowerCaseBeyondAscii) {
 }
 
 }  // namespace
-}  // namespace velandrix::http
+}  // namespace velandrix::media

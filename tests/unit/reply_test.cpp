@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "http/reply.hpp"
+#include "http/message.hpp"
 
 namespace velandrix::http {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "http/sniffer.hpp"
+#include "media/sniffer.hpp"
 
-namespace velandrix::http {
+namespace velandrix::media {
 namespace {
 
 using namespace std::string_literals;
@@ -68,4 +68,4 @@ TEST(SnifferTest, OnlyTheFirst512BytesCount) {
 }
 
 }  // namespace
-}  // namespace velandrix::http
+}  // namespace velandrix::media

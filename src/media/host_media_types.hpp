@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "http/media_types.hpp"
+#include "media/media_types.hpp"
 
-namespace velandrix::http {
+namespace velandrix::media {
 
 struct HostMediaTypeFiles {
     // Shared MIME-info glob files: only the first that opens is read.
@@ -28,4 +28,4 @@ MediaTypeTable tableWithHostFiles(const HostMediaTypeFiles& files);
 // the text is not a media type.
 std::optional<std::string> normaliseMediaType(std::string_view text);
 
-}  // namespace velandrix::http
+}  // namespace velandrix::media

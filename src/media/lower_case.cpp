@@ -1,11 +1,11 @@
 // Simple Unicode lower-casing for the alphabets that file names use in practice.
-#include "http/lower_case.hpp"
+#include "media/lower_case.hpp"
 
 #include <algorithm>
 
 #include "sys/ascii.hpp"
 
-namespace velandrix::http {
+namespace velandrix::media {
 
 namespace {
 
@@ -101,4 +101,4 @@ std::string lowerCase(std::string_view text) {
     return out;
 }
 
-}  // namespace velandrix::http
+}  // namespace velandrix::media

@@ -1,18 +1,37 @@
-// A reply as handlers build it; the connection adds framing, "Date" and a sniffed
-// "Content-Type", and sends it.
+// The messages that handlers see: Beast's parsed request header with its target,
+// the reply they fill in, and the plain-text error reply. The connection adds
+// framing, "Date" and a sniffed "Content-Type" to a reply, and sends it.
 #pragma once
 
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/fields.hpp>
+#include <boost/beast/http/message.hpp>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "http/request_target.hpp"
 #include "sys/unique_fd.hpp"
 
 namespace velandrix::http {
+
+using RequestHeader = boost::beast::http::request_header<>;
+
+struct Request {
+    // Method, version and fields as they arrived. Beast reads the method
+    // case-sensitively, so "get" is an unknown method; looking a field up by name
+    // finds the first field of that name.
+    const RequestHeader& header;
+    RequestTarget target;
+
+    bool isGetOrHead() const {
+        return header.method() == boost::beast::http::verb::get ||
+               header.method() == boost::beast::http::verb::head;
+    }
+};
 
 // Bytes of the reply's open file, sent straight from it.
 struct FileSpan {
@@ -47,5 +66,14 @@ struct Reply {
     void set(boost::beast::http::field name, std::string_view value);
     void set(std::string_view name, std::string_view value);
 };
+
+// What serves one request: reads the request, fills in the reply.
+using Handler = std::function<void(const Request&, Reply&)>;
+
+inline constexpr std::string_view notFoundText = "404 page not found";
+
+// Sends `message` and a newline as plain text with `status`; other headers already
+// set stay. "nosniff" keeps browsers from reading it as anything else.
+void errorReply(Reply& reply, std::string_view message, unsigned status);
 
 }  // namespace velandrix::http

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace velandrix::http {
+namespace velandrix::media {
 
 class MediaTypeTable {
   public:
@@ -27,4 +27,4 @@ class MediaTypeTable {
 // The process-wide table, built at the first call from the built-in table and the host files.
 std::string_view mediaTypeByExtension(std::string_view extension);
 
-}  // namespace velandrix::http
+}  // namespace velandrix::media

@@ -1,12 +1,12 @@
 // The built-in media-type table and the process-wide lookup.
-#include "http/media_types.hpp"
+#include "media/media_types.hpp"
 
 #include <utility>
 
-#include "http/host_media_types.hpp"
-#include "http/lower_case.hpp"
+#include "media/host_media_types.hpp"
+#include "media/lower_case.hpp"
 
-namespace velandrix::http {
+namespace velandrix::media {
 
 namespace {
 
@@ -116,4 +116,4 @@ std::string_view mediaTypeByExtension(std::string_view extension) {
     return table.lookup(extension);
 }
 
-}  // namespace velandrix::http
+}  // namespace velandrix::media

@@ -1,6 +1,6 @@
 // Reading the host's media-type files. Lines that do not parse are passed over,
 // and so are lines longer than the reader keeps, so a broken file never stops a lookup.
-#include "http/host_media_types.hpp"
+#include "media/host_media_types.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,10 +11,10 @@
 #include <map>
 #include <memory>
 
-#include "http/lower_case.hpp"
+#include "media/lower_case.hpp"
 #include "sys/ascii.hpp"
 
-namespace velandrix::http {
+namespace velandrix::media {
 
 namespace {
 
@@ -182,4 +182,4 @@ std::optional<std::string> normaliseMediaType(std::string_view text) {
     return normal;
 }
 
-}  // namespace velandrix::http
+}  // namespace velandrix::media

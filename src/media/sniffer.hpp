@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace velandrix::http {
+namespace velandrix::media {
 
 // How many leading bytes sniffing looks at.
 inline constexpr std::size_t sniffLength = 512;
@@ -11,4 +11,4 @@ inline constexpr std::size_t sniffLength = 512;
 // The media type that the signatures of the first 512 bytes suggest; never empty.
 std::string_view sniffMediaType(std::string_view bytes);
 
-}  // namespace velandrix::http
+}  // namespace velandrix::media

@@ -1,5 +1,7 @@
-// Reply bodies and fields.
-#include "http/reply.hpp"
+// Reply bodies and fields, and the error reply.
+#include "http/message.hpp"
+
+#include <string>
 
 namespace velandrix::http {
 
@@ -40,6 +42,14 @@ void Reply::setText(std::string text) {
     body.file.reset();
     body.pieces.clear();
     body.pieces.emplace_back(std::move(text));
+}
+
+void errorReply(Reply& reply, std::string_view message, unsigned status) {
+    reply.fields.erase(boost::beast::http::field::content_length);
+    reply.set(boost::beast::http::field::content_type, "text/plain; charset=utf-8");
+    reply.set("X-Content-Type-Options", "nosniff");
+    reply.status = status;
+    reply.setText(std::string(message) + "\n");
 }
 
 }  // namespace velandrix::http

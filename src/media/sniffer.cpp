@@ -1,11 +1,11 @@
 // Signature rules of the WHATWG MIME Sniffing Standard for a resource of no
 // stated type, tried in order; the first match wins.
-#include "http/sniffer.hpp"
+#include "media/sniffer.hpp"
 
 #include <array>
 #include <cstdint>
 
-namespace velandrix::http {
+namespace velandrix::media {
 
 namespace {
 
@@ -191,4 +191,4 @@ std::string_view sniffMediaType(std::string_view bytes) {
     return "text/plain; charset=utf-8";
 }
 
-}  // namespace velandrix::http
+}  // namespace velandrix::media
