@@ -6,12 +6,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <future>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "http/server.hpp"
 #include "in_process_server.hpp"
+#include "launcher/port_range.hpp"
 #include "launcher_process.hpp"
 
 namespace velandrix::testing {
@@ -155,6 +159,61 @@ TEST_F(OutOfDescriptorsTest, AFileThatCannotBeOpenedForWantOfDescriptorsIsUnavai
     EXPECT_EQ(refused.body, "Service unavailable\n");
     first_->send(get("/start.html"));
     EXPECT_EQ(first_->read().body, "start");
+}
+
+// Standard error of this process, caught while it lives.
+class CaughtStandardError {
+  public:
+    CaughtStandardError() {
+        if (::pipe(pipe_) != 0) throw std::runtime_error("pipe");
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(pipe_[1], STDERR_FILENO);
+    }
+    ~CaughtStandardError() { release(); }
+
+    // Gives standard error back, and what was written to it meanwhile.
+    std::string release() {
+        if (saved_ < 0) return {};
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        ::close(pipe_[1]);
+        saved_ = -1;
+        std::string caught;
+        char chunk[512];
+        for (ssize_t n; (n = ::read(pipe_[0], chunk, sizeof chunk)) > 0;) caught.append(chunk, n);
+        ::close(pipe_[0]);
+        return caught;
+    }
+
+  private:
+    int pipe_[2] = {-1, -1};
+    int saved_ = -1;
+};
+
+// A handler that throws ends its own connection and no other, and the exception
+// is said on standard error rather than lost.
+TEST(ServerCloseTest, AStrayExceptionEndsOnlyItsConnectionAndIsReported) {
+    CaughtStandardError caught;
+    {
+        http::Server server(
+            [](const http::Request& request, http::Reply& reply) {
+                if (request.target.path == "/throw") throw std::runtime_error("handler broke");
+                reply.setText("still serving");
+            },
+            10s);
+        auto listener = listenAvailable(basePort, portCount);
+        const int port = listener.value.port;
+        auto served = std::async(std::launch::async, [&server, &listener] {
+            return server.serve(std::move(listener.value.socket));
+        });
+        Client broken(port);
+        broken.send(get("/throw"));
+        EXPECT_TRUE(broken.closedWithoutReply(2s));
+        EXPECT_EQ(roundTrip(port, get("/other")).body, "still serving");
+        server.close();
+        EXPECT_EQ(served.get(), "");
+    }
+    EXPECT_EQ(caught.release(), "Velandrix: a connection ended on an exception: handler broke\n");
 }
 
 TEST(ServerCloseTest, ManyConcurrentPingsAndDownloads) {
