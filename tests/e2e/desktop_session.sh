@@ -26,10 +26,12 @@ need_root_and_tools() {
 }
 
 # Chromium refuses to run as root without --no-sandbox, which the launcher never
-# passes, so the window belongs to a user of its own.
+# passes, so the window belongs to a user of its own. Two tests may make it at
+# once: the one whose useradd loses finds the user there all the same.
 ensure_test_user() {
     id "$test_user" >/dev/null 2>&1 ||
         useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$test_user" ||
+        id "$test_user" >/dev/null 2>&1 ||
         fail "could not create the user $test_user"
 }
 
