@@ -28,16 +28,17 @@ void reportStrayException(const std::exception_ptr& error) {
 
 }  // namespace
 
+// The connection joins its event loop under the lock, so that stopAll() either
+// finds it there to close or has refused it: none starts on a loop that closing
+// has already let run dry.
 void ConnectionManager::start(std::shared_ptr<Connection> connection, std::function<void()> ended) {
-    {
-        std::unique_lock lock(mutex_);
-        if (stopped_) {
-            lock.unlock();
-            ended();
-            return;
-        }
-        connections_.insert(connection);
+    std::unique_lock lock(mutex_);
+    if (stopped_) {
+        lock.unlock();
+        ended();
+        return;
     }
+    connections_.insert(connection);
     auto executor = connection->executor();
     boost::asio::co_spawn(executor, connection->run(),
                           [this, connection, ended = std::move(ended)](std::exception_ptr error) {

@@ -138,9 +138,12 @@ void serveBytes(const Request& request, Reply& reply, std::string_view name,
         }
         content.size = source.bytes->size();
     }
-    // The zero time and the Unix epoch both mean the time is unknown.
+    // The zero time and the Unix epoch both mean the time is unknown, and so does
+    // a time that no HTTP date can name.
     const std::optional<Seconds> lastModified =
-        modified.tv_sec != 0 ? std::optional<Seconds>(modified.tv_sec) : std::nullopt;
+        modified.tv_sec != 0 && modified.tv_sec >= firstDatable && modified.tv_sec <= lastDatable
+            ? std::optional<Seconds>(modified.tv_sec)
+            : std::nullopt;
     if (lastModified) reply.set(field::last_modified, httpDateOf(*lastModified));
 
     const Seconds now = std::time(nullptr);

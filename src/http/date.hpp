@@ -11,7 +11,11 @@ namespace velandrix::http {
 // Seconds since the Unix epoch, UTC.
 using Seconds = std::int64_t;
 
-// "Sun, 06 Nov 1994 08:49:37 GMT".
+// The first and the last second that an HTTP date can name: the years 1 to 9999.
+inline constexpr Seconds firstDatable = -62135596800;
+inline constexpr Seconds lastDatable = 253402300799;
+
+// "Sun, 06 Nov 1994 08:49:37 GMT", for a time from firstDatable to lastDatable.
 std::string formatHttpDate(Seconds time);
 
 // The current time as formatHttpDate gives it, made at most once a second per thread.

@@ -1,6 +1,6 @@
-// Accepting and sharing out. Closing is one call: the listeners and every
-// connection close, and once their last operations have ended the event loops
-// run out of work and serving returns.
+// Accepting and sharing out. Closing is one call: every connection and the
+// listeners close, and once their last operations have ended the event loops
+// run out of work and serving returns; a failing listener stops them at once.
 #include "http/server.hpp"
 
 #include <fcntl.h>
@@ -91,6 +91,7 @@ std::string Server::serve(UniqueFd listener) {
 
 void Server::close() {
     closed_ = true;
+    connections_.stopAll();
     for (auto& accepting : acceptors_) {
         asio::post(accepting->context, [&accepting = *accepting] {
             error_code ignored;
@@ -98,7 +99,6 @@ void Server::close() {
             accepting.pauseTimer.cancel();
         });
     }
-    connections_.stopAll();
 }
 
 asio::awaitable<void> Server::acceptLoop(Acceptor& accepting) {
@@ -146,7 +146,8 @@ void Server::startConnection(Acceptor& serving, asio::ip::tcp::socket socket) {
                        [&serving] { --serving.open; });
 }
 
-// A failing listener ends serving for every thread.
+// A failing listener ends serving at once: the tasks beside the server, such as
+// the idle watchdog, would otherwise keep their event loop running.
 void Server::acceptLoopEnded(const std::string& error) {
     if (error.empty()) return;
     {
@@ -154,6 +155,7 @@ void Server::acceptLoopEnded(const std::string& error) {
         if (error_.empty()) error_ = error;
     }
     close();
+    threads_.stop();
 }
 
 }  // namespace velandrix::http

@@ -19,7 +19,8 @@ class ServingThreads {
     std::size_t size() const { return contexts_.size(); }
     boost::asio::io_context& context(std::size_t index) { return *contexts_[index]; }
 
-    // Runs every event loop, the first on the calling thread, until stop().
+    // Runs every event loop, the first on the calling thread, until each has run
+    // out of work or stop() is called.
     void run();
 
     // Makes every event loop return, dropping whatever work it still has. Safe from any thread.

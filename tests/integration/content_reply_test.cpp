@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "launcher_process.hpp"
@@ -26,8 +29,16 @@ class ContentReplyTest : public ::testing::Test {
         dir->write("root/data.txt", thousand);
         dir->write("root/empty.txt", "");
         dir->write("root/epoch.txt", "old");
-        const timespec times[2] = {{0, 0}, {0, 0}};
-        ::utimensat(AT_FDCWD, (dir->path() / "root/epoch.txt").c_str(), times, 0);
+        const auto setTime = [](const std::filesystem::path& file, time_t seconds) {
+            const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+            ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+        };
+        setTime(dir->path() / "root/epoch.txt", 0);
+        // Past the year 9999: ext4 cannot keep such a time, tmpfs can.
+        far = "/dev/shm/velandrix-far-" + std::to_string(::getpid()) + ".txt";
+        std::ofstream(far) << "old";
+        setTime(far, 253402300800);
+        std::filesystem::create_symlink(far, dir->path() / "root/far.txt");
         launcher = new LauncherProcess({.arguments = {(dir->path() / "root").string()}});
         port = launcher->port();
         lastModified = roundTrip(port, get("/data.txt")).header("Last-Modified");
@@ -35,12 +46,14 @@ class ContentReplyTest : public ::testing::Test {
     static void TearDownTestSuite() {
         delete launcher;
         delete dir;
+        std::filesystem::remove(far);
     }
     static Response fetch(std::string_view extra, std::string_view target = "/data.txt",
                           std::string_view method = "GET") {
         return roundTrip(port, get(target, extra, method), method == "HEAD");
     }
 
+    static inline std::string far;
     static inline TempDir* dir = nullptr;
     static inline LauncherProcess* launcher = nullptr;
     static inline int port = 0;
@@ -158,11 +171,19 @@ TEST_F(ContentReplyTest, IfRange) {
     EXPECT_EQ(fetch("Range: bytes=0-9\r\nIf-Range: Mon, 01 Jan 2001 00:00:00 GMT\r\n").status, 200);
 }
 
-TEST_F(ContentReplyTest, EpochMeansNoModificationTime) {
-    const auto r = fetch("If-Modified-Since: Mon, 01 Jan 2001 00:00:00 GMT\r\n", "/epoch.txt");
-    EXPECT_EQ(r.status, 200);
-    EXPECT_FALSE(r.has("Last-Modified"));
-    EXPECT_EQ(r.body, "old");
+// The epoch, and a time no HTTP date can name, mean the time is unknown.
+TEST_F(ContentReplyTest, UnknownModificationTimes) {
+    std::vector<std::string> files = {"/epoch.txt"};
+    struct stat status {};
+    if (::stat(far.c_str(), &status) == 0 && status.st_mtime > 253402300799) {
+        files.push_back("/far.txt");
+    }
+    for (const auto& file : files) {
+        const auto r = fetch("If-Modified-Since: Mon, 01 Jan 2001 00:00:00 GMT\r\n", file);
+        EXPECT_EQ(r.status, 200) << file;
+        EXPECT_FALSE(r.has("Last-Modified")) << file;
+        EXPECT_EQ(r.body, "old") << file;
+    }
 }
 
 // A field set again keeps the place its name first took, so the header order

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +20,7 @@
 #include "in_process_server.hpp"
 #include "launcher/port_range.hpp"
 #include "launcher_process.hpp"
+#include "sys/stream_socket.hpp"
 
 namespace velandrix::testing {
 namespace {
@@ -214,6 +218,21 @@ TEST(ServerCloseTest, AStrayExceptionEndsOnlyItsConnectionAndIsReported) {
         EXPECT_EQ(served.get(), "");
     }
     EXPECT_EQ(caught.release(), "Velandrix: a connection ended on an exception: handler broke\n");
+}
+
+// A listener that fails ends serving with its error at once, though a task
+// beside the server, as the idle watchdog is, still waits on its event loop.
+TEST(ServerCloseTest, AFailingListenerEndsServingAtOnce) {
+    http::Server server([](const http::Request&, http::Reply&) {}, 10s);
+    boost::asio::steady_timer watchdog(server.executor(), 1h);
+    watchdog.async_wait([](boost::system::error_code) {});
+    auto served = std::async(std::launch::async, [&server] {
+        return server.serve(openStreamSocket(AF_INET));  // never listens: accepting fails
+    });
+    const auto status = served.wait_for(5s);
+    boost::asio::post(server.executor(), [&watchdog] { watchdog.cancel(); });
+    EXPECT_EQ(status, std::future_status::ready);
+    EXPECT_NE(served.get(), "");
 }
 
 TEST(ServerCloseTest, ManyConcurrentPingsAndDownloads) {
