@@ -26,6 +26,7 @@ struct CivilTime {
     unsigned month;  // 1..12
     unsigned day;    // 1..31
     int hour, minute, second;
+    unsigned weekday;  // 0 for Sunday; set only when the time is written
 };
 
 CivilTime civilFromSeconds(Seconds t) {
@@ -38,7 +39,8 @@ CivilTime civilFromSeconds(Seconds t) {
             static_cast<unsigned>(date.day()),
             static_cast<int>(clock.hours().count()),
             static_cast<int>(clock.minutes().count()),
-            static_cast<int>(clock.seconds().count())};
+            static_cast<int>(clock.seconds().count()),
+            chrono::weekday(days).c_encoding()};
 }
 
 // A cursor over the text that reads fixed pieces and fails for good on the first mismatch.
@@ -180,11 +182,9 @@ void appendTwoDigits(std::string& out, int v) {
 
 std::string formatHttpDate(Seconds time) {
     const CivilTime t = civilFromSeconds(time);
-    const chrono::weekday weekday(
-        chrono::floor<chrono::days>(chrono::sys_seconds{chrono::seconds(time)}));
     std::string out;
     out.reserve(29);
-    out += shortDays[weekday.c_encoding()];
+    out += shortDays[t.weekday];
     out += ", ";
     appendTwoDigits(out, t.day);
     out += ' ';

@@ -13,8 +13,6 @@ script=$(readlink -f "$0")
 launcher=$(readlink -f "${1:?usage: $0 <bundle executable>}")
 screenshot=$PWD/app_window.png
 test_name=app_window
-test_user=velandrix-e2e
-title='Velandrix Notes'
 # Bounds in seconds after the browser stops. Its pages' last ping came at most one
 # ping period (30 s) before that; the launcher may end only after 120 s of silence,
 # and must end at its first 30-second check past that.

@@ -1,7 +1,11 @@
 # shellcheck shell=bash
 # Sourced by the end-to-end tests that open real app windows (bash): a test user
 # for Chromium, private namespaces, a display of their own, and waiting for the
-# windows. The sourcing script sets test_name, test_user and title first.
+# windows. The sourcing script sets test_name first.
+
+# Chromium runs as this user; the demo page gives its window this title.
+test_user=velandrix-e2e
+title='Velandrix Notes'
 
 fail() {
     echo "$test_name: FAIL: $*" >&2

@@ -14,8 +14,6 @@ script=$(readlink -f "$0")
 deb=$(readlink -f "${1:?usage: $0 <package.deb>}")
 screenshot=$PWD/desktop_launch.png
 test_name=desktop_launch
-test_user=velandrix-e2e
-title='Velandrix Notes'
 app_id=app.velandrix.launcher
 # The icon's background colour (app/icon.svg), channel by channel.
 icon_rgb=(0x2f 0x5f 0xd0)
