@@ -1,13 +1,18 @@
 // The connection loop. A request is answered as soon as its header is in: no
-// handler reads a body, so a body is only passed over, after the reply, on the
-// way to the next request. The read-header limit runs until a request's blank
-// line, from the connection's acceptance for its first request and from the
-// first byte for later ones, and over the passing of a body before it; idle
-// keep-alive connections and replies have no time limit.
+// handler reads a body, so a body is only passed over, while the reply goes out,
+// so that neither side waits on the other. The read-header limit runs until a
+// request's blank line, from the connection's acceptance for its first request
+// and from the first byte for later ones, and over the passing of a body from
+// the end of its header; idle keep-alive connections and replies have no time
+// limit. A connection that ends while its client may still be sending closes
+// gently: its reply would otherwise be lost to the reset that unread bytes cause.
 #include "http/connection.hpp"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
@@ -33,6 +38,10 @@ constexpr std::size_t firstReadSize = 16 * 1024;
 constexpr std::size_t maxBufferedBytes = maxHeaderBytes + firstReadSize;
 // The longest body passed over to keep a connection; a longer one closes it after the reply.
 constexpr std::uint64_t maxDiscardedBody = 1024 * 1024;
+// How long, and how much, a closing connection still reads and drops so that its
+// client can read the reply before the connection's end reaches it.
+constexpr auto lingerTime = std::chrono::seconds(3);
+constexpr std::size_t lingerBytes = 4 * 1024 * 1024;
 
 // The reply to a request that could not be read, or nothing when the client
 // simply went away or ran out of time.
@@ -126,39 +135,118 @@ asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool f
     co_return ec;
 }
 
-// Passes over the rest of the body under the read-header limit: it stands
-// between the connection and its next request.
-asio::awaitable<error_code> Connection::discardBody(RequestParser& parser) {
-    parser.body_limit(maxDiscardedBody);
-    auto& stream = client_.stream();
-    stream.expires_after(readHeaderLimit_);
-    auto [ec, n] = co_await beast::http::async_read(stream, buffer_, parser, awaitTuple);
-    stream.expires_never();
+// Reads what arrives into the buffer, giving up at `deadline`'s expiry.
+asio::awaitable<error_code> Connection::readSomeBefore(asio::steady_timer& deadline) {
+    using namespace asio::experimental::awaitable_operators;
+    const std::size_t room = beast::read_size(buffer_, firstReadSize);
+    if (room == 0) co_return make_error_code(beast::http::error::buffer_overflow);
+    auto& socket = client_.stream().socket();
+    auto first = co_await (socket.async_read_some(buffer_.prepare(room), awaitTuple) ||
+                           deadline.async_wait(awaitTuple));
+    if (first.index() == 1) co_return make_error_code(asio::error::timed_out);
+    auto [ec, n] = std::get<0>(first);
+    buffer_.commit(n);
     co_return ec;
+}
+
+// Feeds the body's bytes in the buffer to the parser, and reads on until the
+// body ends under the read-header limit.
+asio::awaitable<error_code> Connection::passOverFraming(RequestParser& parser) {
+    parser.body_limit(maxDiscardedBody);
+    // Each put() then takes all the chunks the buffer holds, not only the first.
+    parser.eager(true);
+    asio::steady_timer deadline(client_.executor(), readHeaderLimit_);
+    for (;;) {
+        error_code ec;
+        if (buffer_.size() > 0) buffer_.consume(parser.put(buffer_.data(), ec));
+        if (parser.is_done()) co_return error_code{};
+        if (ec && ec != beast::http::error::need_more) co_return ec;
+        if (auto ec = co_await readSomeBefore(deadline)) co_return ec;
+    }
+}
+
+// Passes over the body while the reply goes out: true when it was passed over
+// whole, so that the connection can read a next request. Otherwise what the
+// client still sends is dropped until the reply has gone, so that a client that
+// sends its whole body before it reads never waits on the server.
+asio::awaitable<bool> Connection::passOverBody(RequestParser& parser, const bool& replySent,
+                                               asio::steady_timer& replySignal) {
+    if (bodyCanBePassedOver(parser)) {
+        const error_code ec = co_await passOverFraming(parser);
+        if (!ec) co_return true;
+    }
+    buffer_.clear();
+    while (!replySent) {
+        if (co_await readSomeBefore(replySignal)) break;
+        buffer_.clear();
+    }
+    co_return false;
+}
+
+// Writes the reply, then wakes the passing over of the body.
+asio::awaitable<error_code> Connection::writeAndSignal(Reply& reply, Framing framing,
+                                                       bool& replySent,
+                                                       asio::steady_timer& replySignal) {
+    const error_code ec = co_await writeReply(client_, reply, framing);
+    replySent = true;
+    replySignal.cancel();
+    co_return ec;
+}
+
+// Sends the reply while the body is passed over. Returns the writing's error and
+// whether the body was passed over whole.
+asio::awaitable<std::pair<error_code, bool>> Connection::answer(RequestParser& parser, Reply& reply,
+                                                                Framing framing) {
+    using namespace asio::experimental::awaitable_operators;
+    if (parser.is_done()) co_return std::pair{co_await writeReply(client_, reply, framing), true};
+    bool replySent = false;
+    asio::steady_timer replySignal(client_.executor(), asio::steady_timer::time_point::max());
+    auto [ec, passed] = co_await (writeAndSignal(reply, framing, replySent, replySignal) &&
+                                  passOverBody(parser, replySent, replySignal));
+    co_return std::pair{ec, passed};
+}
+
+// Ends the sending side, so that the client sees the reply's end, and drops what
+// it still sends until it closes too or the bounds run out; then the connection closes.
+asio::awaitable<void> Connection::closeGently() {
+    error_code ignored;
+    client_.stream().socket().shutdown(asio::socket_base::shutdown_send, ignored);
+    asio::steady_timer deadline(client_.executor(), lingerTime);
+    for (std::size_t dropped = 0; dropped < lingerBytes;) {
+        buffer_.clear();
+        if (co_await readSomeBefore(deadline)) break;
+        dropped += buffer_.size();
+    }
 }
 
 asio::awaitable<void> Connection::run() {
     for (bool first = true;; first = false) {
         RequestParser parser;
         parser.header_limit(maxHeaderBytes);
-        // An announced length is judged after the reply, not refused with the header.
+        // An announced length is judged after the header, not refused with it.
         parser.body_limit(boost::none);
         error_code ec = co_await readHeader(parser, first);
         if (!ec && hasUnreadableBodyLength(parser)) ec = beast::http::error::bad_transfer_encoding;
         if (ec) {
-            if (auto reply = replyToUnreadable(ec)) co_await writeReply(client_, *reply, {});
+            if (auto reply = replyToUnreadable(ec)) {
+                ec = co_await writeReply(client_, *reply, {});
+                if (!ec) co_await closeGently();
+            }
             co_return;
         }
 
         const auto& header = parser.get().base();
         Reply reply = respond(handler_, header);
-        if (reply.closeConnection) co_return;
-        const Framing framing{.keepAlive = parser.get().keep_alive() && bodyCanBePassedOver(parser),
-                              .headOnly = header.method() == beast::http::verb::head,
-                              .http10 = header.version() == 10};
-        ec = co_await writeReply(client_, reply, framing);
-        if (ec || !framing.keepAlive) co_return;
-        if (!parser.is_done() && co_await discardBody(parser)) co_return;
+        Framing framing{.keepAlive = parser.get().keep_alive() && bodyCanBePassedOver(parser),
+                        .headOnly = header.method() == beast::http::verb::head,
+                        .http10 = header.version() == 10};
+        // Without a length, an HTTP/1.0 reply ends with its connection.
+        if (reply.body.toEnd && framing.http10) framing.keepAlive = false;
+        auto [written, passed] = co_await answer(parser, reply, framing);
+        if (written) co_return;
+        if (framing.keepAlive && passed) continue;
+        if (!passed || buffer_.size() > 0) co_await closeGently();
+        co_return;
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <chrono>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "http/client_socket.hpp"
 #include "http/discard_body.hpp"
 #include "http/message.hpp"
+#include "http/reply_writer.hpp"
 
 namespace velandrix::http {
 
@@ -32,8 +34,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   private:
     // Reads a request header into the parser under the read-header limit.
     boost::asio::awaitable<boost::system::error_code> readHeader(RequestParser& parser, bool first);
-    // Reads the rest of an answered request's body and drops it.
-    boost::asio::awaitable<boost::system::error_code> discardBody(RequestParser& parser);
+    boost::asio::awaitable<boost::system::error_code> readSomeBefore(
+        boost::asio::steady_timer& deadline);
+    boost::asio::awaitable<boost::system::error_code> passOverFraming(RequestParser& parser);
+    boost::asio::awaitable<bool> passOverBody(RequestParser& parser, const bool& replySent,
+                                              boost::asio::steady_timer& replySignal);
+    boost::asio::awaitable<boost::system::error_code> writeAndSignal(
+        Reply& reply, Framing framing, bool& replySent, boost::asio::steady_timer& replySignal);
+    boost::asio::awaitable<std::pair<boost::system::error_code, bool>> answer(RequestParser& parser,
+                                                                              Reply& reply,
+                                                                              Framing framing);
+    boost::asio::awaitable<void> closeGently();
 
     ClientSocket client_;
     boost::beast::flat_buffer buffer_;

@@ -1,10 +1,12 @@
 // Content replies served from the open file: only the bytes of the reply are
-// read, so memory per reply does not grow with the file. The exception is a file
-// whose status says it is empty: it is read whole, up to a bound, to learn its length.
+// read, so memory per reply does not grow with the file. Small files are read
+// whole, up to a bound, which the reply writer would do anyway; that also tells
+// their true length when their status misstates it.
 #include "http/content_reply.hpp"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -47,18 +49,32 @@ std::string freshBoundary() {
     return boundary;
 }
 
-// Reads a file to its end to learn its length; nothing when it is longer than
-// the bound or cannot be read, since no true length can be announced then.
-std::optional<std::string> readWhole(int fd) {
+// The file's bytes from its start, up to its end or just past maxLearnedLength.
+struct LearnedContent {
     std::string bytes;
-    char chunk[16 * 1024];
+    bool whole = false;
+    bool failed = false;
+};
+
+// Asks for the stated length and one byte more: a file whose status holds is
+// read in one call, as a short read of a regular file meets its end.
+LearnedContent readToLearnLength(int fd, std::size_t stated) {
+    constexpr std::size_t readSize = 16 * 1024;
+    LearnedContent content;
+    std::size_t ask = stated > 0 ? stated + 1 : readSize;
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        const std::size_t had = content.bytes.size();
+        content.bytes.resize(had + ask);
+        const ssize_t got = ::read(fd, content.bytes.data() + had, ask);
+        content.bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) return bytes;
-        bytes.append(chunk, static_cast<std::size_t>(got));
-        if (bytes.size() > maxUnannouncedLength) return std::nullopt;
+        if (got < 0) {
+            content.failed = true;
+            return content;
+        }
+        content.whole = got == 0 || (had == 0 && content.bytes.size() == stated);
+        if (content.whole || content.bytes.size() > maxLearnedLength) return content;
+        ask = readSize;
     }
 }
 
@@ -125,18 +141,61 @@ void multipartBody(Reply& reply, const std::vector<ByteRange>& ranges, const Sou
     reply.set(field::content_type, "multipart/byteranges; boundary=" + boundary);
 }
 
+// The whole content, as it is read: what was read to learn its length, then the
+// rest of the file. No range of it can be named.
+void wholeAsRead(Reply& reply, std::string learned, UniqueFd file) {
+    reply.status = 200;
+    reply.body.pieces.clear();
+    reply.body.pieces.emplace_back(std::move(learned));
+    reply.body.file = std::move(file);
+    reply.body.toEnd = true;
+}
+
+// The full reply, one range or several, or the refusal of the ranges.
+void serveRanges(Reply& reply, std::string_view rangeHeader, Source& source, std::uint64_t size) {
+    const RangeDecision decision = decideRanges(rangeHeader, size);
+    if (decision.outcome == RangeDecision::Outcome::invalid) {
+        return rangeNotSatisfiable(reply, "invalid range");
+    }
+    if (decision.outcome == RangeDecision::Outcome::noOverlap) {
+        reply.set(field::content_range, "bytes */" + std::to_string(size));
+        return rangeNotSatisfiable(reply, "invalid range: failed to overlap");
+    }
+
+    reply.set(field::accept_ranges, "bytes");
+    reply.body.pieces.clear();
+    if (decision.outcome == RangeDecision::Outcome::whole) {
+        reply.status = 200;
+        if (source.bytes) {
+            reply.body.pieces.emplace_back(std::move(*source.bytes));
+        } else {
+            reply.body.pieces.push_back(FileSpan{0, size});
+        }
+    } else if (decision.ranges.size() == 1) {
+        reply.status = 206;
+        reply.set(field::content_range, contentRange(decision.ranges[0], size));
+        reply.body.pieces.push_back(piece(source, decision.ranges[0]));
+    } else {
+        reply.status = 206;
+        multipartBody(reply, decision.ranges, source, size);
+    }
+}
+
 }  // namespace
 
 void serveBytes(const Request& request, Reply& reply, std::string_view name,
                 const timespec& modified, FileContent content) {
     Source source{content.file.get(), std::nullopt};
-    if (content.size == 0) {
-        source.bytes = readWhole(source.file);
-        if (!source.bytes) {
-            reply.closeConnection = true;
-            return;
+    bool lengthKnown = true;
+    if (content.size <= readAheadLength) {
+        LearnedContent learned = readToLearnLength(source.file, content.size);
+        if (learned.failed) {
+            reply.fields.erase(field::cache_control);
+            return errorReply(reply, notFoundText, 404);
         }
-        content.size = source.bytes->size();
+        lengthKnown = learned.whole;
+        content.size = learned.bytes.size();
+        source.bytes = std::move(learned.bytes);
     }
     // The zero time and the Unix epoch both mean the time is unknown, and so does
     // a time that no HTTP date can name.
@@ -161,29 +220,10 @@ void serveBytes(const Request& request, Reply& reply, std::string_view name,
     if (!rangeHeader.empty() && !ifRangeHolds(request, lastModified, now)) rangeHeader = {};
 
     setMediaType(reply, name, source);
-
-    const RangeDecision decision = decideRanges(rangeHeader, content.size);
-    if (decision.outcome == RangeDecision::Outcome::invalid) {
-        return rangeNotSatisfiable(reply, "invalid range");
+    if (!lengthKnown) {
+        return wholeAsRead(reply, std::move(*source.bytes), std::move(content.file));
     }
-    if (decision.outcome == RangeDecision::Outcome::noOverlap) {
-        reply.set(field::content_range, "bytes */" + std::to_string(content.size));
-        return rangeNotSatisfiable(reply, "invalid range: failed to overlap");
-    }
-
-    reply.set(field::accept_ranges, "bytes");
-    reply.body.pieces.clear();
-    if (decision.outcome == RangeDecision::Outcome::whole) {
-        reply.status = 200;
-        reply.body.pieces.push_back(piece(source, {0, content.size}));
-    } else if (decision.ranges.size() == 1) {
-        reply.status = 206;
-        reply.set(field::content_range, contentRange(decision.ranges[0], content.size));
-        reply.body.pieces.push_back(piece(source, decision.ranges[0]));
-    } else {
-        reply.status = 206;
-        multipartBody(reply, decision.ranges, source, content.size);
-    }
+    serveRanges(reply, rangeHeader, source, content.size);
     if (!source.bytes) reply.body.file = std::move(content.file);
 }
 

@@ -43,7 +43,11 @@ struct FileSpan {
 struct Body {
     UniqueFd file;
     std::vector<std::variant<std::string, FileSpan>> pieces;
+    // After the pieces, the file's bytes from its read position to its end, sent
+    // as they are read: their number is not known before the end is met.
+    bool toEnd = false;
 
+    // The length, when the body does not go on to the file's end.
     std::uint64_t size() const;
     // The leading text pieces, at most `limit` bytes: what sniffing looks at. Bodies
     // sent from a file always carry their type, so they are never sniffed here.
@@ -55,9 +59,6 @@ struct Reply {
     // Sent in the order the names were first set.
     boost::beast::http::fields fields;
     Body body;
-    // No true reply can be given (a length that cannot be learnt): the connection
-    // is closed instead, without a reply.
-    bool closeConnection = false;
 
     // Makes the body this one text.
     void setText(std::string text);

@@ -12,6 +12,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/http/status.hpp>
+#include <cstdio>
 #include <tuple>
 #include <vector>
 
@@ -173,10 +174,15 @@ void appendField(std::string& head, std::string_view name, std::string_view valu
     head += "\r\n";
 }
 
-void completeReply(Reply& reply) {
+void completeReply(Reply& reply, bool chunked) {
     reply.set(field::date, httpDateNow());
     if (!bodyAllowed(reply.status)) {
         reply.body.pieces.clear();
+        reply.body.toEnd = false;
+        return;
+    }
+    if (reply.body.toEnd) {
+        if (chunked) reply.set(field::transfer_encoding, "chunked");
         return;
     }
     const std::uint64_t size = reply.body.size();
@@ -185,6 +191,41 @@ void completeReply(Reply& reply) {
                   media::sniffMediaType(reply.body.textPrefix(media::sniffLength)));
     }
     reply.set(field::content_length, std::to_string(size));
+}
+
+// Writes bytes of a body whose length is unknown: as one chunk, or as they are
+// where the end of the connection ends the body.
+asio::awaitable<error_code> sendPart(ClientSocket& client, std::string_view bytes, bool chunked) {
+    if (bytes.empty()) co_return error_code{};
+    char sizeLine[24];
+    const int sizeLength = std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", bytes.size());
+    const std::array<asio::const_buffer, 3> parts = {
+        asio::buffer(sizeLine, chunked ? static_cast<std::size_t>(sizeLength) : 0),
+        asio::buffer(bytes), asio::buffer("\r\n", chunked ? 2 : 0)};
+    auto [ec, n] = co_await asio::async_write(client.stream().socket(), parts, awaitTuple);
+    co_return ec;
+}
+
+// The pieces, then the file read to its end. A failed read leaves a chunked
+// body without its last chunk, so the client knows it is incomplete.
+asio::awaitable<error_code> sendToEnd(ClientSocket& client, const Body& body, bool chunked) {
+    for (const auto& piece : body.pieces) {
+        if (auto ec = co_await sendPart(client, std::get<std::string>(piece), chunked))
+            co_return ec;
+    }
+    std::string chunk(gatherLimit, '\0');
+    for (;;) {
+        const ssize_t got = ::read(body.file.get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) co_return lastError();
+        if (got == 0) break;
+        const std::string_view read(chunk.data(), static_cast<std::size_t>(got));
+        if (auto ec = co_await sendPart(client, read, chunked)) co_return ec;
+    }
+    if (!chunked) co_return error_code{};
+    auto [ec, n] = co_await asio::async_write(client.stream().socket(),
+                                              asio::buffer("0\r\n\r\n", 5), awaitTuple);
+    co_return ec;
 }
 
 // The status line and header section, "Connection" included.
@@ -210,10 +251,16 @@ std::string formatHead(const Reply& reply, const Framing& framing) {
 }  // namespace
 
 asio::awaitable<error_code> writeReply(ClientSocket& client, Reply& reply, Framing framing) {
-    completeReply(reply);
+    const bool chunked = !framing.http10;
+    completeReply(reply, chunked);
     const std::string head = formatHead(reply, framing);
     Gather gather(reply.body.pieces.size());
     gather.add(head);
+    if (reply.body.toEnd && !framing.headOnly) {
+        client.sendPromptly();
+        if (auto ec = co_await gather.flush(client)) co_return ec;
+        co_return co_await sendToEnd(client, reply.body, chunked);
+    }
     if (!framing.headOnly) {
         for (const auto& piece : reply.body.pieces) {
             if (const auto* text = std::get_if<std::string>(&piece)) {

@@ -185,14 +185,49 @@ TEST_F(FileHandlerTest, FilesWhoseStatusSaysEmptyAreServedWhole) {
     EXPECT_EQ(fetch("/empty.txt").header("Content-Length"), "0");
 }
 
-// Beyond what is read to learn a length, no length can be announced: the connection closes.
-TEST_F(FileHandlerTest, FilesWhoseStatusSaysEmptyButHoldMoreThanAMebibyteCloseTheConnection) {
+// A file whose status says more than it holds (sysfs: a page for a few bytes)
+// is served with what it holds.
+TEST_F(FileHandlerTest, FilesWhoseStatusSaysMoreThanTheyHoldAreServedWithTheirContent) {
+    const fs::path overstated = "/sys/devices/system/cpu/online";
+    struct stat status {};
+    const std::string content = contentOf(overstated);
+    if (::stat(overstated.c_str(), &status) != 0 ||
+        static_cast<std::size_t>(status.st_size) <= content.size()) {
+        GTEST_SKIP() << "no file whose status overstates its length";
+    }
+    fs::create_symlink(overstated, dir->path() / "root/online.txt");
+    const auto r = fetch("/online.txt");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, content);
+    EXPECT_EQ(r.header("Content-Length"), std::to_string(content.size()));
+}
+
+// Beyond what is read to learn a length, the content goes out as it is read:
+// chunked to an HTTP/1.1 client, which keeps its connection, and up to the
+// closing of the connection to an HTTP/1.0 one. No range of it can be named.
+TEST_F(FileHandlerTest, FilesLongerThanTheirStatusSaysAreServedWholeAsTheyAreRead) {
     if (contentOf("/proc/kallsyms").size() <= 1024 * 1024) GTEST_SKIP() << "no long /proc file";
     fs::create_symlink("/proc/kallsyms", dir->path() / "root/symbols.txt");
     Client client(port);
-    client.send(get("/symbols.txt"));
-    EXPECT_TRUE(client.closedWithoutReply(std::chrono::seconds(10)));
-    EXPECT_EQ(fetch("/app.js").status, 200);
+    client.send(get("/symbols.txt") + get("/symbols.txt", "Range: bytes=0-9\r\n") +
+                get("/symbols.txt", "", "HEAD") + get("/app.js"));
+    for (int i = 0; i < 3; ++i) {
+        const auto r = client.read(i == 2);
+        EXPECT_EQ(r.status, 200) << i;
+        EXPECT_EQ(r.header("Transfer-Encoding"), "chunked") << i;
+        EXPECT_FALSE(r.has("Content-Length")) << i;
+        EXPECT_FALSE(r.has("Content-Range")) << i;
+        if (i < 2) EXPECT_TRUE(r.body == contentOf("/proc/kallsyms")) << i;
+    }
+    EXPECT_EQ(client.read().body, "console.log(1);\n");
+
+    Client http10(port);
+    http10.send("GET /symbols.txt HTTP/1.0\r\n\r\n");
+    const std::string raw = http10.readToEnd();
+    const std::size_t bodyStart = raw.find("\r\n\r\n") + 4;
+    EXPECT_TRUE(raw.starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_EQ(raw.substr(0, bodyStart).find("Content-Length"), std::string::npos);
+    EXPECT_TRUE(raw.substr(bodyStart) == contentOf("/proc/kallsyms"));
 }
 
 TEST_F(FileHandlerTest, ChangedFilesAreServedChanged) {

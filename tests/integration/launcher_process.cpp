@@ -212,6 +212,7 @@ Client::Client(std::chrono::milliseconds patience)
     timeval timeout{patience.count() / 1000,
                     static_cast<suseconds_t>(patience.count() % 1000 * 1000)};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
 void Client::connect(int port) {

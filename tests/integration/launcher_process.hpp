@@ -86,7 +86,7 @@ sockaddr_in loopbackAddress(int port);
 class Client {
   public:
     // Connected to `port` at once. `patience`: how long a read waits for the next
-    // bytes before it gives up.
+    // bytes, or a send for room, before it gives up.
     explicit Client(int port, std::chrono::milliseconds patience = std::chrono::seconds(10));
     // Not connected yet: its descriptor is taken now, and connect() connects it.
     Client();

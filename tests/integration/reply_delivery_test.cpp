@@ -1,0 +1,77 @@
+// Replies reach the client whole whatever it does with its request body: sends
+// it all before reading, sends more than is ever passed over, or asks the
+// connection to close. Each client sends its whole request, then reads.
+#include <gtest/gtest.h>
+
+#include "launcher_process.hpp"
+
+namespace velandrix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t MiB = 1024 * 1024;
+
+std::string patterned(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    return bytes;
+}
+
+class ReplyDeliveryTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir = new TempDir;
+        dir->write("root/start.html", "start");
+        dir->write("root/32m.bin", patterned(32 * MiB));
+        dir->write("root/200k.bin", patterned(200 * 1000));
+        launcher = new LauncherProcess({.arguments = {(dir->path() / "root").string()}});
+        port = launcher->port();
+    }
+    static void TearDownTestSuite() {
+        delete launcher;
+        delete dir;
+    }
+    static inline TempDir* dir = nullptr;
+    static inline LauncherProcess* launcher = nullptr;
+    static inline int port = 0;
+};
+
+struct SentFirst {
+    std::string name;
+    std::string requestLine;
+    std::string extra;
+    std::size_t bodySize;
+    std::size_t fileSize;
+};
+
+// The server answers as soon as the header is in; a client that only reads
+// once its body is sent still gets every byte of the reply, and its send never
+// waits on the server's writing.
+TEST_F(ReplyDeliveryTest, ClientsThatSendTheirWholeBodyBeforeReadingGetTheWholeReply) {
+    const SentFirst cases[] = {
+        {"long body", "GET /32m.bin HTTP/1.1", "", 2 * MiB, 32 * MiB},
+        {"asks to close", "GET /32m.bin HTTP/1.1", "Connection: close\r\n", 300 * 1000, 32 * MiB},
+        {"HTTP/1.0", "GET /32m.bin HTTP/1.0", "", 300 * 1000, 32 * MiB},
+        {"body beyond the reply", "GET /200k.bin HTTP/1.1", "", 2 * MiB, 200 * 1000},
+        {"body the socket cannot hold", "GET /32m.bin HTTP/1.1", "", 4 * MiB, 32 * MiB},
+    };
+    for (const auto& c : cases) {
+        Client client(port, 20s);
+        const std::string request = c.requestLine + "\r\nHost: x\r\n" + c.extra +
+                                    "Content-Length: " + std::to_string(c.bodySize) + "\r\n\r\n" +
+                                    std::string(c.bodySize, 'b');
+        try {
+            client.send(request);
+            const Response reply = client.read();
+            EXPECT_EQ(reply.status, 200) << c.name;
+            EXPECT_EQ(reply.body.size(), c.fileSize) << c.name;
+            EXPECT_TRUE(reply.body == patterned(c.fileSize)) << c.name;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velandrix::testing
