@@ -73,5 +73,24 @@ TEST_F(ReplyDeliveryTest, ClientsThatSendTheirWholeBodyBeforeReadingGetTheWholeR
     }
 }
 
+// After its reply, a connection reads what its client still sends only for a
+// while: a client that never stops sending is cut off.
+TEST_F(ReplyDeliveryTest, AClientThatNeverStopsSendingIsCutOffAfterItsReply) {
+    Client client(port, 30s);
+    client.send("POST /start.html HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000000\r\n\r\n");
+    EXPECT_EQ(client.read().status, 405);
+    const std::string filler(64 * 1024, 'b');
+    const auto begin = std::chrono::steady_clock::now();
+    bool cutOff = false;
+    while (!cutOff && std::chrono::steady_clock::now() - begin < 30s) {
+        try {
+            client.send(filler);
+        } catch (const std::exception&) {
+            cutOff = true;
+        }
+    }
+    EXPECT_TRUE(cutOff);
+}
+
 }  // namespace
 }  // namespace velandrix::testing
