@@ -10,8 +10,8 @@ namespace velandrix::http {
 
 class ClientSocket {
   public:
-    // Takes an accepted socket and makes it non-blocking, as the writes that go
-    // around the event loop need; the loop would have done so at its first read.
+    // Takes an accepted socket that is non-blocking already, as the writes that go
+    // around the event loop need.
     explicit ClientSocket(boost::asio::ip::tcp::socket socket);
 
     // The descriptor, for writes that never wait; -1 once closed.

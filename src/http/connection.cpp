@@ -8,6 +8,8 @@
 // gently: its reply would otherwise be lost to the reset that unread bytes cause.
 #include "http/connection.hpp"
 
+#include <sys/socket.h>
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -113,12 +115,21 @@ void Connection::close() {
     asio::dispatch(client_.executor(), [self = shared_from_this()] { self->client_.close(); });
 }
 
+// A client's first request has usually arrived by the time its connection is
+// taken; read at once, it needs no timer and no trip through the event loop.
+void Connection::takeArrived() {
+    const auto room = buffer_.prepare(firstReadSize);
+    const ssize_t n = ::recv(client_.fd(), room.data(), room.size(), 0);
+    if (n > 0) buffer_.commit(static_cast<std::size_t>(n));
+}
+
 // The limit runs from the first byte of a request, and for the first request of
 // a connection from its acceptance. Between requests a connection may idle
 // indefinitely, and a later request that comes whole in its first read needs no
 // timer at all.
 asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool first) {
     auto& stream = client_.stream();
+    if (first) takeArrived();
     if (!first && buffer_.size() == 0) {
         auto [ec, n] = co_await stream.async_read_some(buffer_.prepare(firstReadSize), awaitTuple);
         if (ec) co_return ec;

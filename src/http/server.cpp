@@ -1,5 +1,5 @@
 // Accepting and sharing out. Closing is one call: every connection and the
-// listeners close, and once their last operations have ended the event loops
+// listener close, and once their last operations have ended the event loops
 // run out of work and serving returns; a failing listener stops them at once.
 #include "http/server.hpp"
 
@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "http/completion.hpp"
+#include "sys/stream_socket.hpp"
 #include "sys/write_all.hpp"
 
 namespace velandrix::http {
@@ -65,56 +66,61 @@ void reportAcceptFailure(const error_code& ec, std::chrono::milliseconds pause) 
 
 Server::Server(Handler handler, std::chrono::steady_clock::duration readHeaderLimit,
                unsigned threads)
-    : threads_(threads), handler_(std::move(handler)), readHeaderLimit_(readHeaderLimit) {
+    : threads_(threads),
+      acceptor_(threads_.context(0)),
+      pauseTimer_(threads_.context(0)),
+      handler_(std::move(handler)),
+      readHeaderLimit_(readHeaderLimit) {
     for (std::size_t i = 0; i < threads_.size(); ++i) {
-        acceptors_.push_back(std::make_unique<Acceptor>(threads_.context(i)));
+        loops_.push_back(std::make_unique<Loop>(threads_.context(i)));
     }
 }
 
 std::string Server::serve(UniqueFd listener) {
-    for (auto& accepting : acceptors_) {
-        UniqueFd fd(::fcntl(listener.get(), F_DUPFD_CLOEXEC, 0));
-        if (!fd.valid()) return std::strerror(errno);
-        error_code ec;
-        accepting->acceptor.assign(asio::ip::tcp::v4(), fd.get(), ec);
-        if (ec) return ec.message();
-        fd.release();
-    }
-    listener.reset();
-    for (auto& accepting : acceptors_) {
-        asio::co_spawn(accepting->context, acceptLoop(*accepting), asio::detached);
-    }
+    error_code ec;
+    acceptor_.assign(asio::ip::tcp::v4(), listener.get(), ec);
+    if (ec) return ec.message();
+    listener.release();
+    acceptor_.native_non_blocking(true, ec);
+    if (ec) return ec.message();
+    asio::co_spawn(threads_.context(0), acceptLoop(), asio::detached);
     threads_.run();
     std::lock_guard lock(mutex_);
     return error_;
 }
 
 void Server::close() {
-    closed_ = true;
+    if (closed_.exchange(true)) return;
     connections_.stopAll();
-    for (auto& accepting : acceptors_) {
-        asio::post(accepting->context, [&accepting = *accepting] {
-            error_code ignored;
-            accepting.acceptor.close(ignored);
-            accepting.pauseTimer.cancel();
-        });
-    }
+    for (auto& loop : loops_) loop->waiting.reset();
+    asio::post(threads_.context(0), [this] {
+        error_code ignored;
+        acceptor_.close(ignored);
+        pauseTimer_.cancel();
+    });
 }
 
-asio::awaitable<void> Server::acceptLoop(Acceptor& accepting) {
+// Takes every connection that waits, then waits for more: the listener signals
+// a change, not a state, so it is emptied before each wait.
+asio::awaitable<void> Server::acceptLoop() {
     auto pause = std::chrono::milliseconds(firstAcceptPause);
     std::string error;
     while (!closed_) {
-        Acceptor& serving = servingAcceptor(accepting);
-        auto [ec, socket] = co_await accepting.acceptor.async_accept(serving.context, awaitTuple);
-        if (closed_) break;
+        UniqueFd fd = acceptConnection(acceptor_.native_handle());
+        const error_code ec(fd.valid() ? 0 : errno, boost::system::system_category());
         if (!ec) {
             pause = firstAcceptPause;
-            startConnection(serving, std::move(socket));
+            startConnection(servingLoop(), std::move(fd));
+        } else if (ec == boost::system::errc::operation_would_block ||
+                   ec == boost::system::errc::resource_unavailable_try_again) {
+            auto [waitError] =
+                co_await acceptor_.async_wait(asio::socket_base::wait_read, awaitTuple);
+            if (waitError && !closed_) error = waitError.message();
+            if (waitError) break;
         } else if (isTemporary(ec)) {
             reportAcceptFailure(ec, pause);
-            accepting.pauseTimer.expires_after(pause);
-            co_await accepting.pauseTimer.async_wait(awaitTuple);
+            pauseTimer_.expires_after(pause);
+            co_await pauseTimer_.async_wait(awaitTuple);
             pause = std::min(pause * 2, std::chrono::milliseconds(longestAcceptPause));
         } else if (!isSpurious(ec)) {
             error = ec.message();
@@ -122,25 +128,30 @@ asio::awaitable<void> Server::acceptLoop(Acceptor& accepting) {
         }
     }
     error_code ignored;
-    accepting.acceptor.close(ignored);
+    acceptor_.close(ignored);
     acceptLoopEnded(error);
 }
 
-// A client goes to the thread that accepts it unless that thread serves two or
-// more connections beyond the least busy one: a thread woken for a burst of new
-// clients may take several of them before the others wake, and they are shared
-// out here.
-Server::Acceptor& Server::servingAcceptor(Acceptor& accepting) {
-    Acceptor* least = &accepting;
-    for (auto& acceptor : acceptors_) {
-        if (acceptor->open < least->open) least = acceptor.get();
+// A client stays on the accepting thread unless that thread serves two or more
+// connections beyond the least busy one: short connections then never change
+// threads, and long ones are shared out.
+Server::Loop& Server::servingLoop() {
+    Loop& accepting = *loops_.front();
+    Loop* least = &accepting;
+    for (auto& loop : loops_) {
+        if (loop->open < least->open) least = loop.get();
     }
     return least->open + 1 < accepting.open ? *least : accepting;
 }
 
 // The connection is known to the manager before this returns, so that closing the
 // server reaches it even before its first step runs on the serving thread.
-void Server::startConnection(Acceptor& serving, asio::ip::tcp::socket socket) {
+void Server::startConnection(Loop& serving, UniqueFd fd) {
+    asio::ip::tcp::socket socket(serving.context);
+    error_code ec;
+    socket.assign(asio::ip::tcp::v4(), fd.get(), ec);
+    if (ec) return;
+    fd.release();
     ++serving.open;
     connections_.start(std::make_shared<Connection>(std::move(socket), handler_, readHeaderLimit_),
                        [&serving] { --serving.open; });

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
@@ -35,27 +36,27 @@ class Server {
     boost::asio::any_io_executor executor() { return threads_.context(0).get_executor(); }
 
   private:
-    // What one serving thread accepts on: its own descriptor of the listening
-    // socket, so that a connection starts on the thread that took it.
-    struct Acceptor {
-        explicit Acceptor(boost::asio::io_context& context)
-            : context(context), acceptor(context), pauseTimer(context) {}
-
+    // A serving thread's event loop and the connections it serves.
+    struct Loop {
+        explicit Loop(boost::asio::io_context& context)
+            : context(context), waiting(context.get_executor()) {}
         boost::asio::io_context& context;
-        boost::asio::ip::tcp::acceptor acceptor;
-        // The pause after running out of descriptors; closing cuts it short.
-        boost::asio::steady_timer pauseTimer;
-        // The connections its thread serves.
+        // Keeps the loop running while it has no connection: only the first accepts.
+        boost::asio::executor_work_guard<boost::asio::io_context::executor_type> waiting;
         std::atomic<int> open{0};
     };
 
-    boost::asio::awaitable<void> acceptLoop(Acceptor& accepting);
-    Acceptor& servingAcceptor(Acceptor& accepting);
-    void startConnection(Acceptor& serving, boost::asio::ip::tcp::socket socket);
+    boost::asio::awaitable<void> acceptLoop();
+    Loop& servingLoop();
+    void startConnection(Loop& serving, UniqueFd fd);
     void acceptLoopEnded(const std::string& error);
 
     ServingThreads threads_;
-    std::vector<std::unique_ptr<Acceptor>> acceptors_;
+    std::vector<std::unique_ptr<Loop>> loops_;
+    // On the first loop, which alone accepts: one thread woken per new connection.
+    boost::asio::ip::tcp::acceptor acceptor_;
+    // The pause after running out of descriptors; closing cuts it short.
+    boost::asio::steady_timer pauseTimer_;
     Handler handler_;
     std::chrono::steady_clock::duration readHeaderLimit_;
     ConnectionManager connections_;

@@ -19,6 +19,21 @@ UniqueFd openStreamSocket(int family) {
     return fd;
 }
 
+// accept4 sets both flags in the one call; elsewhere they follow at once.
+UniqueFd acceptConnection(int listener) {
+#ifdef VELANDRIX_HAVE_ACCEPT4
+    UniqueFd fd(::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+#else
+    UniqueFd fd(::accept(listener, nullptr, nullptr));
+    if (fd.valid() && (::fcntl(fd.get(), F_SETFD, FD_CLOEXEC) != 0 ||
+                       ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK) != 0)) {
+        fd.reset();
+    }
+#endif
+    if (fd.valid() && !keepFromSignalling(fd.get())) fd.reset();
+    return fd;
+}
+
 bool keepFromSignalling([[maybe_unused]] int fd) {
 #ifdef SO_NOSIGPIPE
     const int on = 1;

@@ -217,7 +217,9 @@ TEST_F(FileHandlerTest, FilesLongerThanTheirStatusSaysAreServedWholeAsTheyAreRea
         EXPECT_EQ(r.header("Transfer-Encoding"), "chunked") << i;
         EXPECT_FALSE(r.has("Content-Length")) << i;
         EXPECT_FALSE(r.has("Content-Range")) << i;
-        if (i < 2) EXPECT_TRUE(r.body == contentOf("/proc/kallsyms")) << i;
+        if (i < 2) {
+            EXPECT_TRUE(r.body == contentOf("/proc/kallsyms")) << i;
+        }
     }
     EXPECT_EQ(client.read().body, "console.log(1);\n");
 
