@@ -25,8 +25,8 @@ struct WindowSystem {
     std::function<bool(const std::vector<std::string>& arguments)> start;
     // One line, newline included, in a single write to standard error.
     std::function<void(std::string_view line)> writeError;
-    // Whether notices also go to the desktop: only when standard error reaches
-    // no terminal, where someone would read them.
+    // Whether notices also go to the desktop: when standard error reaches no
+    // terminal, nobody reads it.
     bool desktopNotices;
 };
 
