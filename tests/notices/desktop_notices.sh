@@ -1,9 +1,10 @@
 #!/bin/bash
-# Start-up failures reach the desktop: away from a terminal and outside test
-# mode, the launcher's two lines also go through notify-send to the notification
-# service on the session bus, here a stand-in that records the calls, on a
-# private bus. In test mode or from a terminal nothing goes there, and with no
-# service on the bus the launcher still ends at once with its two lines.
+# Failures reach the desktop: away from a terminal and outside test mode, the
+# launcher's start-up failure and its notice that no browser was found also go
+# through notify-send to the notification service on the session bus, here a
+# stand-in that records the calls, on a private bus. In test mode or from a
+# terminal nothing goes there, and with no service on the bus the launcher
+# still ends at once with its two lines.
 # Usage: desktop_notices.sh <bundle executable>
 set -euo pipefail
 
@@ -26,12 +27,14 @@ check_prerequisites() {
 }
 
 # A process namespace of its own, where pgrep sees only what this test started,
-# and a session bus of its own with no service that the bus could start.
+# a network and a mount namespace of its own for the launcher that serves, and a
+# session bus of its own with no service that the bus could start.
 enter_private_session() {
     if [[ ${IN_PRIVATE_SESSION:-} != 1 ]]; then
-        IN_PRIVATE_SESSION=1 exec unshare --user --map-root-user --pid --fork --kill-child --mount-proc \
-            "$script" "$launcher"
+        IN_PRIVATE_SESSION=1 exec unshare --user --map-root-user --net --mount --pid --fork --kill-child \
+            --mount-proc "$script" "$launcher"
     fi
+    ip link set lo up
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     cat >"$work/bus.conf" <<CONF
@@ -131,13 +134,45 @@ check_notice() {
         fail "the service was called with $(cat "$work/calls"), expected exactly $expected"
 }
 
+# The browsers and the default browser's opener exist but cannot be run.
+hide_browsers() {
+    local program
+    for program in /usr/bin/google-chrome-stable /usr/bin/google-chrome /usr/bin/microsoft-edge-stable \
+        /usr/bin/microsoft-edge /usr/bin/chromium /usr/bin/chromium-browser /snap/bin/chromium \
+        /var/lib/flatpak/exports/bin/com.google.Chrome /var/lib/flatpak/exports/bin/com.microsoft.Edge \
+        /var/lib/flatpak/exports/bin/org.chromium.Chromium /usr/bin/xdg-open; do
+        [[ ! -e $program ]] || mount --bind /dev/null "$program" || fail "could not hide $program"
+    done
+}
+
+# With no browser the launcher serves on, and its notice reaches the desktop.
+check_fallback_notice() {
+    mkdir -p "$work/home"
+    HOME=$work/home "$launcher" >/dev/null 2>"$work/fallback.err" &
+    local launcher_pid=$! tries=0
+    while [[ $(wc -l <"$work/calls") -lt 2 ]] && ((tries++ < 100)); do sleep 0.1; done
+    wait_for_notices_to_settle
+    kill "$launcher_pid"
+    local expected
+    expected=$(jq -cn '{app_name: "Velandrix", app_icon: "velandrix",
+        summary: "Velandrix could not open a Chromium application window:",
+        body: "Google Chrome, Microsoft Edge, or Chromium was not found", urgency: 1,
+        desktop_entry: "app.velandrix.launcher"}')
+    [[ $(wc -l <"$work/calls") == 2 ]] && sed -n 2p "$work/calls" | jq -e --argjson want "$expected" '. == $want' >/dev/null ||
+        fail "with no browser, the service was called with $(sed 1d "$work/calls"), expected exactly $expected"
+    grep -q "^Velandrix could not open a Chromium application window: " "$work/fallback.err" ||
+        fail "with no browser, the launcher wrote no notice on standard error: $(cat "$work/fallback.err")"
+}
+
 check_prerequisites
 [[ ${WORK_DIR:-} ]] || enter_private_session
 work=$WORK_DIR
 make_broken_bundle
+hide_browsers
 check_without_service
 start_service
 check_test_mode
 check_terminal
 check_notice
+check_fallback_notice
 echo "desktop_notices: passed"
