@@ -31,18 +31,15 @@ start_sway() {
     printf 'xwayland disable\noutput HEADLESS-1 resolution 1280x800\n' >"$work/sway.conf"
     "${session[@]}" sway --config "$work/sway.conf" >"$work/sway.log" 2>&1 &
     sway_pid=$!
-    local tries socket
+    local tries socket="" display=""
     for ((tries = 0; tries < 100; tries++)); do
         socket=$(find "$work/runtime" -maxdepth 1 -name 'sway-ipc.*.sock' -print -quit)
-        if [[ -n $socket && -S $work/runtime/wayland-1 ]] || [[ -n $socket && -S $work/runtime/wayland-0 ]]; then
-            break
-        fi
+        display=$(find "$work/runtime" -maxdepth 1 -name 'wayland-[0-9]' -type s -print -quit)
+        [[ -n $socket && -n $display ]] && break
         kill -0 "$sway_pid" 2>/dev/null || fail "sway ended at start: $(tail -5 "$work/sway.log")"
         sleep 0.1
     done
-    [[ -n $socket ]] || fail "sway did not start within 10 s: $(tail -5 "$work/sway.log")"
-    local display
-    display=$(find "$work/runtime" -maxdepth 1 -name 'wayland-[0-9]' -print -quit)
+    [[ -n $socket && -n $display ]] || fail "sway did not start within 10 s: $(tail -5 "$work/sway.log")"
     session+=(SWAYSOCK="$socket" WAYLAND_DISPLAY="${display##*/}")
 }
 
