@@ -1,9 +1,12 @@
 // Velandrix Notes: a small note pad that keeps its notes in local storage and
-// tells the launcher every 30 seconds that its window is still open.
+// tells the launcher every 30 seconds, and whenever the window is shown again,
+// that its window is still open.
 "use strict";
 
 const PING_PERIOD_MS = 30000;
 const STORAGE_KEY = "velandrix.notes";
+// The launcher's first port. Local storage belongs to the origin, port included.
+const HOME_PORT = "8765";
 
 const statusLine = document.getElementById("status");
 const list = document.getElementById("notes");
@@ -12,6 +15,7 @@ const input = document.getElementById("text");
 const chime = document.getElementById("chime");
 const chimeOn = document.getElementById("chime-on");
 const mediaStatus = document.getElementById("media-status");
+const portNote = document.getElementById("port-note");
 
 function loadNotes() {
   try {
@@ -54,8 +58,18 @@ async function ping() {
     if (reply.status !== 204) throw new Error("status " + reply.status);
     showStatus("ok", "Launcher answered at " + new Date().toLocaleTimeString());
   } catch (error) {
-    showStatus("lost", "Launcher not answering (" + error.message + ")");
+    showStatus("lost", "Velandrix has stopped. Start it again to reopen your notes.");
   }
+}
+
+// On another port the page sees another origin's storage, which is usually
+// empty: say where the notes are rather than let them seem lost.
+function explainPort() {
+  if (location.port === HOME_PORT) return;
+  portNote.textContent = "Notes are kept per port: Velandrix runs on port " + location.port +
+    " because another program holds port " + HOME_PORT + " now. The notes saved while it ran on port " +
+    HOME_PORT + " come back when it runs there again.";
+  portNote.hidden = false;
 }
 
 async function showVersion() {
@@ -107,6 +121,17 @@ document.getElementById("add").addEventListener("submit", (event) => {
   input.value = "";
 });
 
+// A hidden page's timers are throttled and a page hidden long may be frozen, so
+// the page pings as soon as it is shown again: the launcher hears of it in time,
+// and a launcher that has ended meanwhile shows at once.
+document.addEventListener("visibilitychange", () => {
+  if (document.visibilityState === "visible") ping();
+});
+window.addEventListener("pageshow", (event) => {
+  if (event.persisted) ping();
+});
+
+explainPort();
 showVersion();
 ping();
 setInterval(ping, PING_PERIOD_MS);

@@ -22,6 +22,7 @@
 #include "webservice/control_endpoints.hpp"
 #include "webservice/idle_watchdog.hpp"
 #include "webservice/routes.hpp"
+#include "window/desktop_notice.hpp"
 #include "window/desktop_window.hpp"
 
 namespace {
@@ -30,15 +31,21 @@ using namespace velandrix;
 
 constexpr auto readHeaderLimit = std::chrono::seconds(10);
 
-[[noreturn]] void fatal(const std::string& error) {
-    writeAll(STDERR_FILENO, "Velandrix could not start:\n" + error + "\n");
-    std::_Exit(1);
-}
+constexpr std::string_view startFailureHeadline = "Velandrix could not start:";
 
 // Read afresh at each use: the empty string counts as unset.
 bool testMode() {
     const char* value = std::getenv("VELANDRIX_TEST_NO_BROWSER");
     return value != nullptr && value[0] != '\0';
+}
+
+[[noreturn]] void fatal(const std::string& error) {
+    writeAll(STDERR_FILENO, std::string(startFailureHeadline) + "\n" + error + "\n");
+    if (!testMode()) {
+        showOnDesktop(Notice::startFailure, std::string(startFailureHeadline), error,
+                      thisPlatformWindows(), realWindowSystem());
+    }
+    std::_Exit(1);
 }
 
 // A launcher of this version already serves: open a window on it instead.

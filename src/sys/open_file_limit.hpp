@@ -1,6 +1,10 @@
 // The process's limit on open descriptors.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <optional>
+
 namespace velandrix {
 
 // Raises the soft limit as far as the hard limit lets it. Programs started from
@@ -8,5 +12,10 @@ namespace velandrix {
 // page's worth of connections and files can use up. Failing leaves the limit as
 // it was: the server then answers 503 when it runs out.
 void raiseOpenFileLimit();
+
+// The limit the process had before raiseOpenFileLimit, for the programs it
+// starts: a browser's own helpers may still use select(), which cannot take
+// descriptors past the usual soft limit. Nothing when it was never raised.
+std::optional<rlimit> openFileLimitAtStart();
 
 }  // namespace velandrix

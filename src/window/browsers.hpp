@@ -14,6 +14,10 @@ struct BrowserCandidate {
     std::string applicationName;
 };
 
+// How a notice reaches the desktop: a failure to start must be acknowledged,
+// the fallback to the default browser only passes by.
+enum class Notice { startFailure, fallback };
+
 struct WindowPlatform {
     // The candidates in the order they are tried, for this home directory.
     std::vector<BrowserCandidate> (*candidates)(std::string_view home);
@@ -22,6 +26,10 @@ struct WindowPlatform {
                                                 const std::string& url);
     // The argument list that hands the URL to the system's default browser.
     std::vector<std::string> (*fallbackArguments)(const std::string& url);
+    // The argument list that shows a notice, a headline and its detail, on the
+    // desktop. Both texts are passed as arguments, never as part of a script.
+    std::vector<std::string> (*noticeArguments)(Notice notice, const std::string& headline,
+                                                const std::string& detail);
     // Whether to tell where the service is when even the fallback cannot start.
     bool announceUnopenedUrl;
 };

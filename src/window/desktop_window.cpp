@@ -11,6 +11,7 @@
 
 #include "sys/file_status.hpp"
 #include "sys/write_all.hpp"
+#include "window/desktop_notice.hpp"
 #include "window/process_start.hpp"
 
 namespace velandrix {
@@ -27,7 +28,8 @@ std::string homeDirectory() {
 
 WindowSystem realWindowSystem() {
     return {[](const std::string& path) { return fileStatus(path).ok(); }, startProcess,
-            [](std::string_view line) { writeAll(STDERR_FILENO, line); }};
+            [](std::string_view line) { writeAll(STDERR_FILENO, line); },
+            ::isatty(STDERR_FILENO) == 0};
 }
 
 std::string openDesktopWindow(const std::string& url, const WindowPlatform& platform,
@@ -46,7 +48,8 @@ boost::asio::awaitable<void> openWindowLater(std::string url, const WindowPlatfo
     co_await pause.async_wait(boost::asio::use_awaitable);
     const std::string error = openDesktopWindow(url, platform, system);
     if (error.empty()) co_return;
-    system.writeError("Velandrix could not open a Chromium application window: " + error + "\n");
+    system.writeError(std::string(fallbackHeadline) + " " + error + "\n");
+    showOnDesktop(Notice::fallback, std::string(fallbackHeadline), error, platform, system);
     if (!system.start(platform.fallbackArguments(url)) && platform.announceUnopenedUrl) {
         system.writeError("Velandrix is serving at " + url + "\n");
     }

@@ -15,6 +15,8 @@ namespace velandrix {
 inline constexpr auto windowDelay = std::chrono::milliseconds(400);
 inline constexpr std::string_view browserNotFound =
     "Google Chrome, Microsoft Edge, or Chromium was not found";
+inline constexpr std::string_view fallbackHeadline =
+    "Velandrix could not open a Chromium application window:";
 
 // What opening a window does to the system; tests put recorders in its place.
 struct WindowSystem {
@@ -23,6 +25,9 @@ struct WindowSystem {
     std::function<bool(const std::vector<std::string>& arguments)> start;
     // One line, newline included, in a single write to standard error.
     std::function<void(std::string_view line)> writeError;
+    // Whether notices also go to the desktop: when standard error reaches no
+    // terminal, nobody reads it.
+    bool desktopNotices;
 };
 
 WindowSystem realWindowSystem();
@@ -33,7 +38,7 @@ std::string openDesktopWindow(const std::string& url, const WindowPlatform& plat
                               const WindowSystem& system);
 
 // Waits `windowDelay`, then opens the window; when no browser starts, says so on
-// standard error and hands the URL to the default browser instead.
+// standard error and on the desktop and hands the URL to the default browser instead.
 boost::asio::awaitable<void> openWindowLater(std::string url, const WindowPlatform& platform,
                                              WindowSystem system);
 

@@ -1,12 +1,18 @@
-// Process start through posix_spawn, which reports a program that cannot be
-// loaded and reaps the half-made child itself.
+// Process start through fork and exec rather than posix_spawn, which cannot give
+// the child back the descriptor limit the launcher was started with. A
+// close-on-exec pipe tells the parent whether the program was loaded: it closes
+// unread when the exec succeeds and carries errno when it fails.
 #include "window/process_start.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
+#include <optional>
+
+#include "sys/open_file_limit.hpp"
 
 extern char** environ;
 
@@ -24,51 +30,66 @@ void reapChildrenAutomatically() {
     ::sigaction(SIGCHLD, &action, nullptr);
 }
 
-class SpawnSettings {
-  public:
-    SpawnSettings() {
-        ::posix_spawn_file_actions_init(&actions_);
-        ::posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
-        ::posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
-        ::posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
-        // Everything we open is close-on-exec already; this also covers what we were given.
-        ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-#endif
-        ::posix_spawnattr_init(&attributes_);
-        // The launcher ignores SIGPIPE; the child starts with every signal at its default.
-        sigset_t defaults, none;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        sigaddset(&defaults, SIGCHLD);
-        sigemptyset(&none);
-        ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
-        ::posix_spawnattr_setsigmask(&attributes_, &none);
-        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-#ifdef __APPLE__
-        // Everything we open is close-on-exec already; this also covers what we were given.
-        flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
-#endif
-        ::posix_spawnattr_setflags(&attributes_, flags);
-    }
-    ~SpawnSettings() {
-        ::posix_spawn_file_actions_destroy(&actions_);
-        ::posix_spawnattr_destroy(&attributes_);
-    }
-    SpawnSettings(const SpawnSettings&) = delete;
-    SpawnSettings& operator=(const SpawnSettings&) = delete;
+// Both ends close-on-exec, so no program started meanwhile holds the pipe open.
+bool openReportPipe(int ends[2]) {
+    if (::pipe(ends) != 0) return false;
+    for (int i = 0; i < 2; ++i) ::fcntl(ends[i], F_SETFD, FD_CLOEXEC);
+    return true;
+}
 
-    const posix_spawn_file_actions_t* actions() const {
-        return &actions_;
-    }
-    const posix_spawnattr_t* attributes() const {
-        return &attributes_;
-    }
+// The launcher ignores SIGPIPE; the child starts with every signal at its default
+// and none blocked.
+void resetSignals() {
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    ::sigaction(SIGPIPE, &defaults, nullptr);
+    ::sigaction(SIGCHLD, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
 
-  private:
-    posix_spawn_file_actions_t actions_;
-    posix_spawnattr_t attributes_;
-};
+// Standard streams on the null device. The launcher itself may have been started
+// with one of them closed, so the report pipe is first moved above them.
+bool redirectStandardStreams(int& report) {
+    const int moved = ::fcntl(report, F_DUPFD_CLOEXEC, 3);
+    if (moved < 0) return false;
+    report = moved;
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0) return false;
+    for (int stream = 0; stream < 3; ++stream) {
+        if (::dup2(null, stream) < 0) return false;
+    }
+    if (null > 2) ::close(null);
+    return true;
+}
+
+// Runs in the forked child, where only async-signal-safe calls are allowed: the
+// launcher has other threads, which the child does not have.
+[[noreturn]] void becomeProgram(char* const* argv, int report, const std::optional<rlimit>& limit) {
+    if (redirectStandardStreams(report)) {
+#ifdef CLOSE_RANGE_CLOEXEC
+        // Everything we open is close-on-exec already; this also covers what we were given.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+#endif
+        resetSignals();
+        if (limit) ::setrlimit(RLIMIT_NOFILE, &*limit);
+        ::execve(argv[0], argv, environ);
+    }
+    const int error = errno;
+    [[maybe_unused]] const auto written = ::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
+// Zero bytes mean the pipe closed at a successful exec.
+bool programLoaded(int report) {
+    int error = 0;
+    ssize_t got;
+    do got = ::read(report, &error, sizeof error);
+    while (got < 0 && errno == EINTR);
+    return got == 0;
+}
 
 }  // namespace
 
@@ -79,10 +100,15 @@ bool startProcess(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    const SpawnSettings settings;
-    pid_t pid = 0;
-    return ::posix_spawn(&pid, argv[0], settings.actions(), settings.attributes(), argv.data(),
-                         environ) == 0;
+    const std::optional<rlimit> limit = openFileLimitAtStart();
+    int report[2];
+    if (!openReportPipe(report)) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) becomeProgram(argv.data(), report[1], limit);
+    ::close(report[1]);
+    const bool loaded = pid > 0 && programLoaded(report[0]);
+    ::close(report[0]);
+    return loaded;
 }
 
 }  // namespace velandrix

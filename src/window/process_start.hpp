@@ -8,7 +8,8 @@ namespace velandrix {
 
 // Starts arguments[0], an absolute path, with each element as one argument and
 // no shell; its standard streams on /dev/null, none of our descriptors, our
-// environment, directory, process group and user. True once the program is
+// environment, directory, process group and user, and the descriptor limit the
+// launcher was started with (see openFileLimitAtStart). True once the program is
 // loaded. The child is never waited for; finished children are reaped by the system.
 bool startProcess(const std::vector<std::string>& arguments);
 

@@ -50,7 +50,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 // In a mount namespace of its own, puts /dev/null over every program the
-// launcher could start a window with: they exist but cannot be run.
+// launcher could start a window with, and over the one that would show its
+// notices on the desktop of whoever runs the tests: they exist but cannot be run.
 bool hideBrowsers() {
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
@@ -59,7 +60,11 @@ bool hideBrowsers() {
     for (const char* program :
          {"/usr/bin/google-chrome-stable", "/usr/bin/google-chrome",
           "/usr/bin/microsoft-edge-stable", "/usr/bin/microsoft-edge", "/usr/bin/chromium",
-          "/usr/bin/chromium-browser", "/snap/bin/chromium", "/usr/bin/xdg-open"}) {
+          "/usr/bin/chromium-browser", "/snap/bin/chromium",
+          "/var/lib/flatpak/exports/bin/com.google.Chrome",
+          "/var/lib/flatpak/exports/bin/com.microsoft.Edge",
+          "/var/lib/flatpak/exports/bin/org.chromium.Chromium", "/usr/bin/xdg-open",
+          "/usr/bin/notify-send"}) {
         if (::access(program, F_OK) == 0 &&
             ::mount("/dev/null", program, nullptr, MS_BIND, nullptr) != 0) {
             return false;

@@ -1,8 +1,10 @@
 #!/bin/sh
 # What the package installs, unpacked under <root>: the whole bundle with its web
 # files, a desktop entry that starts the bundle's executable by its absolute path
-# and names an icon present at every size, the AppStream metainfo, and the
-# control fields a user's apt sees. The entry and the metainfo pass their validators.
+# and names an icon present at every size, hidden entries named after the app
+# window's Wayland app_ids with the same name, icon and command, the AppStream
+# metainfo, and the control fields a user's apt sees. The entries and the
+# metainfo pass their validators.
 # Usage: contents.sh <package.deb> <root> <project version>
 set -eu
 deb=$1
@@ -10,6 +12,7 @@ root=$2
 version=$3
 bundle=/usr/lib/velandrix/Velandrix.app
 entry=/usr/share/applications/app.velandrix.launcher.desktop
+window_app_ids="chrome-localhost__start.html-Default msedge-localhost__start.html-Default"
 metainfo=/usr/share/metainfo/app.velandrix.launcher.metainfo.xml
 failures=0
 fail() {
@@ -42,9 +45,11 @@ for size in 16 32 48 64 128 256 512; do
     fi
 done
 
-value() { sed -n "s/^$1=//p" "$root$entry"; }
+# Usage: value <key> [entry]
+value() { sed -n "s/^$1=//p" "$root${2:-$entry}"; }
 expect() {
-    [ "$(value "$1")" = "$2" ] || fail "the desktop entry has $1='$(value "$1")', expected '$2'"
+    [ "$(value "$1" "${3:-$entry}")" = "$2" ] ||
+        fail "${3:-$entry} has $1='$(value "$1" "${3:-$entry}")', expected '$2'"
 }
 if [ -f "$root$entry" ]; then
     expect Exec "$bundle/Contents/MacOS/Velandrix"
@@ -52,16 +57,28 @@ if [ -f "$root$entry" ]; then
     expect Terminal false
     expect StartupNotify true
     expect StartupWMClass localhost__start.html
+    expect NoDisplay ""
     for key in Name Comment Categories; do
         [ -n "$(value "$key")" ] || fail "the desktop entry has no $key"
     done
     desktop-file-validate "$root$entry" || fail "desktop-file-validate rejects the desktop entry"
 fi
+for app_id in $window_app_ids; do
+    hidden=/usr/share/applications/$app_id.desktop
+    [ -f "$root$hidden" ] || { fail "$hidden is missing"; continue; }
+    expect NoDisplay true "$hidden"
+    expect Name "$(value Name)" "$hidden"
+    expect Icon velandrix "$hidden"
+    expect Exec "$bundle/Contents/MacOS/Velandrix" "$hidden"
+    expect StartupNotify true "$hidden"
+    expect StartupWMClass "$app_id" "$hidden"
+    desktop-file-validate "$root$hidden" || fail "desktop-file-validate rejects $hidden"
+done
 [ -f "$root$metainfo" ] && { appstreamcli validate --no-net "$root$metainfo" >/dev/null ||
     fail "appstreamcli rejects the metainfo: $(appstreamcli validate --no-net "$root$metainfo" 2>&1 | tail -5)"; }
 
 field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Recommends)" = "chromium | google-chrome-stable | microsoft-edge-stable, xdg-utils" ] ||
+[ "$(field Recommends)" = "chromium | google-chrome-stable | microsoft-edge-stable, xdg-utils, libnotify-bin" ] ||
     fail "Recommends is '$(field Recommends)'"
 field Depends | grep -q 'libc6 (>= ' || fail "Depends, worked out from the launcher, lacks libc6: '$(field Depends)'"
 [ "$(field Version)" = "$version" ] ||

@@ -29,7 +29,7 @@ fi
 work=$(mktemp -d)
 trap 'installed && DEBIAN_FRONTEND=noninteractive apt-get purge $apt_options velandrix >/dev/null 2>&1; rm -rf "$work"' EXIT
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' |
-    grep -e '/velandrix' -e '/app.velandrix' >"$work/owned"
+    grep -e '/velandrix' -e '/app.velandrix' -e 'localhost__start.html' >"$work/owned"
 
 DEBIAN_FRONTEND=noninteractive apt-get install $apt_options "$deb" >"$work/apt.log" 2>&1 ||
     fail "apt-get install failed: $(tail -5 "$work/apt.log")"

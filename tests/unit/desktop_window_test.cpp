@@ -1,5 +1,5 @@
-// Browser discovery and window launch on recorded status queries and starts,
-// for the macOS and the Linux tables.
+// Browser discovery, window launch and desktop notices on recorded status
+// queries and starts, for the macOS and the Linux tables.
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "window/desktop_notice.hpp"
 #include "window/desktop_window.hpp"
 
 namespace velandrix {
@@ -24,6 +25,7 @@ struct FakeSystem {
     std::vector<Arguments> started;
     std::vector<std::string> errors;
     std::vector<std::chrono::steady_clock::time_point> startTimes;
+    bool desktopNotices = false;
 
     WindowSystem system() {
         return {[this](const std::string& path) {
@@ -35,7 +37,7 @@ struct FakeSystem {
                     startTimes.push_back(std::chrono::steady_clock::now());
                     return startsSucceed;
                 },
-                [this](std::string_view line) { errors.emplace_back(line); }};
+                [this](std::string_view line) { errors.emplace_back(line); }, desktopNotices};
     }
 };
 
@@ -131,15 +133,65 @@ TEST_F(DesktopWindowTest, FailedStartsMoveOn) {
 TEST_F(DesktopWindowTest, LinuxTableStartsTheBrowserDirectly) {
     FakeSystem none;
     open(none, linuxWindows);
-    EXPECT_EQ(none.queried,
-              (std::vector<std::string>{"/usr/bin/google-chrome-stable", "/usr/bin/google-chrome",
-                                        "/usr/bin/microsoft-edge-stable", "/usr/bin/microsoft-edge",
-                                        "/usr/bin/chromium", "/usr/bin/chromium-browser",
-                                        "/snap/bin/chromium"}));
+    EXPECT_EQ(none.queried, (std::vector<std::string>{
+                                "/usr/bin/google-chrome-stable",
+                                "/usr/bin/google-chrome",
+                                "/usr/bin/microsoft-edge-stable",
+                                "/usr/bin/microsoft-edge",
+                                "/usr/bin/chromium",
+                                "/usr/bin/chromium-browser",
+                                "/snap/bin/chromium",
+                                "/var/lib/flatpak/exports/bin/com.google.Chrome",
+                                "/var/lib/flatpak/exports/bin/com.microsoft.Edge",
+                                "/var/lib/flatpak/exports/bin/org.chromium.Chromium",
+                                "/Users/ann/.local/share/flatpak/exports/bin/com.google.Chrome",
+                                "/Users/ann/.local/share/flatpak/exports/bin/com.microsoft.Edge",
+                                "/Users/ann/.local/share/flatpak/exports/bin/org.chromium.Chromium",
+                            }));
     FakeSystem fake{{"/usr/bin/chromium", "/snap/bin/chromium"}};
     EXPECT_EQ(open(fake, linuxWindows), "");
     EXPECT_EQ(fake.started, (std::vector<Arguments>{{"/usr/bin/chromium", "--app=" + url,
                                                      "--no-first-run", "--disable-default-apps"}}));
+}
+
+// Flathub's browsers come after the system's packages, the system-wide
+// installation before the per-user one.
+TEST_F(DesktopWindowTest, LinuxTableFindsFlatpakBrowsers) {
+    struct Case {
+        std::optional<std::string> home;
+        std::set<std::string> present;
+        std::string started;
+    };
+    const Case cases[] = {
+        {"/Users/ann",
+         {"/Users/ann/.local/share/flatpak/exports/bin/com.google.Chrome",
+          "/var/lib/flatpak/exports/bin/org.chromium.Chromium"},
+         "/var/lib/flatpak/exports/bin/org.chromium.Chromium"},
+        {"/Users/ann",
+         {"/var/lib/flatpak/exports/bin/com.microsoft.Edge",
+          "/var/lib/flatpak/exports/bin/org.chromium.Chromium"},
+         "/var/lib/flatpak/exports/bin/com.microsoft.Edge"},
+        {"/Users/ann/",
+         {"/Users/ann/.local/share/flatpak/exports/bin/org.chromium.Chromium"},
+         "/Users/ann/.local/share/flatpak/exports/bin/org.chromium.Chromium"},
+        {"/Users/ann",
+         {"/usr/bin/chromium", "/var/lib/flatpak/exports/bin/com.google.Chrome"},
+         "/usr/bin/chromium"},
+        {std::nullopt,
+         {".local/share/flatpak/exports/bin/com.microsoft.Edge"},
+         ".local/share/flatpak/exports/bin/com.microsoft.Edge"},
+    };
+    for (const auto& c : cases) {
+        if (c.home)
+            ::setenv("HOME", c.home->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        FakeSystem fake{c.present};
+        EXPECT_EQ(open(fake, linuxWindows), "");
+        ASSERT_EQ(fake.started.size(), 1u);
+        EXPECT_EQ(fake.started[0], (Arguments{c.started, "--app=" + url, "--no-first-run",
+                                              "--disable-default-apps"}));
+    }
 }
 
 // Runs openWindowLater to its end and tells how long it waited before its first start.
@@ -178,6 +230,70 @@ TEST_F(DesktopWindowTest, FallbackThatCannotStart) {
     EXPECT_EQ(linux.started, (std::vector<Arguments>{{"/usr/bin/xdg-open", url}}));
     ASSERT_EQ(linux.errors.size(), 2u);
     EXPECT_EQ(linux.errors[1], "Velandrix is serving at " + url + "\n");
+}
+
+const std::string fallbackDetail = "Google Chrome, Microsoft Edge, or Chromium was not found";
+
+Arguments osascript(const std::string& script, const std::string& headline,
+                    const std::string& detail) {
+    return {
+        "/usr/bin/osascript", "-e", "on run argv", "-e", script, "-e", "end run", headline, detail};
+}
+
+Arguments notifySend(const std::string& urgency, const std::string& headline,
+                     const std::string& detail) {
+    return {"/usr/bin/notify-send",
+            "--app-name=Velandrix",
+            "--icon=velandrix",
+            "--hint=string:desktop-entry:app.velandrix.launcher",
+            "--urgency=" + urgency,
+            "--",
+            headline,
+            detail};
+}
+
+// Away from a terminal the fallback notice also reaches the desktop: a passing
+// notification, before the default browser starts.
+TEST_F(DesktopWindowTest, FallbackNoticeIsShownOnTheDesktopAwayFromATerminal) {
+    const std::string headline = "Velandrix could not open a Chromium application window:";
+    const std::pair<const WindowPlatform*, Arguments> cases[] = {
+        {&macOSWindows,
+         osascript("display notification (item 2 of argv) with title (item 1 of argv)", headline,
+                   fallbackDetail)},
+        {&linuxWindows, notifySend("normal", headline, fallbackDetail)},
+    };
+    for (const auto& [platform, notice] : cases) {
+        FakeSystem fake{.desktopNotices = true};
+        runLater(fake, *platform);
+        ASSERT_EQ(fake.started.size(), 2u);
+        EXPECT_EQ(fake.started[0], notice);
+        EXPECT_EQ(fake.started[1], platform->fallbackArguments(url));
+        EXPECT_EQ(fake.errors.size(), 1u);
+    }
+    FakeSystem terminal;
+    runLater(terminal, linuxWindows);
+    EXPECT_EQ(terminal.started, (std::vector<Arguments>{{"/usr/bin/xdg-open", url}}));
+}
+
+// A failure to start is an alert that waits for the person; its texts are the
+// script's arguments, so quotes or AppleScript in them stay text.
+TEST_F(DesktopWindowTest, StartFailureIsAnAlertWithItsTextsAsArguments) {
+    const std::string headline = "Velandrix could not start:";
+    const std::string detail = "no start.html in /tmp/\"x\" & (do shell script \"touch /tmp/y\")";
+    const std::pair<const WindowPlatform*, Arguments> cases[] = {
+        {&macOSWindows,
+         osascript("display alert (item 1 of argv) message (item 2 of argv) as critical", headline,
+                   detail)},
+        {&linuxWindows, notifySend("critical", headline, detail)},
+    };
+    for (const auto& [platform, alert] : cases) {
+        FakeSystem fake{.desktopNotices = true};
+        showOnDesktop(Notice::startFailure, headline, detail, *platform, fake.system());
+        EXPECT_EQ(fake.started, std::vector<Arguments>{alert});
+        FakeSystem terminal;
+        showOnDesktop(Notice::startFailure, headline, detail, *platform, terminal.system());
+        EXPECT_TRUE(terminal.started.empty());
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "sys/open_file_limit.hpp"
 #include "window/process_start.hpp"
 
 namespace velandrix {
@@ -67,6 +68,34 @@ TEST(ProcessStartTest, ProgramsThatCannotBeLoadedAreNotStarted) {
     EXPECT_FALSE(startProcess({}));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(zombieChildren(), 0);
+}
+
+// The launcher raises only its own soft descriptor limit: a program it starts,
+// here a stand-in browser that records `ulimit`, gets the limits it was started with.
+TEST(ProcessStartTest, StartedProgramsGetTheDescriptorLimitsTheLauncherWasStartedWith) {
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_max <= 1024)
+        GTEST_SKIP() << "the hard descriptor limit leaves nothing to raise";
+    const rlimit atStart{1024, before.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &atStart), 0);
+    raiseOpenFileLimit();
+    rlimit raised{};
+    ::getrlimit(RLIMIT_NOFILE, &raised);
+    EXPECT_GT(raised.rlim_cur, 1024u);
+
+    const fs::path dir = fs::temp_directory_path() / ("limits-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "browser")
+        << "#!/bin/sh\n{ ulimit -Sn; ulimit -Hn; } >\"$1.partial\" && mv \"$1.partial\" \"$1\"\n";
+    fs::permissions(dir / "browser", fs::perms::owner_all);
+    ASSERT_TRUE(startProcess({dir / "browser", dir / "record"}));
+    const std::string hard =
+        before.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(before.rlim_max);
+    EXPECT_EQ(waitForRecord(dir / "record"), "1024\n" + hard + "\n");
+
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    fs::remove_all(dir);
 }
 
 }  // namespace
