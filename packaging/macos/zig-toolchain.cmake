@@ -4,6 +4,7 @@
 # CMAKE_OSX_ARCHITECTURES the one architecture to build, arm64 or x86_64.
 # Of this machine's headers only Boost's are on the include path.
 set(CMAKE_SYSTEM_NAME Darwin)
+# Darwin 21 is macOS 12, the oldest the launcher runs on.
 set(CMAKE_SYSTEM_VERSION 21)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELANDRIX_ZIG)
 
