@@ -1,0 +1,37 @@
+#!/bin/sh
+# Makes the macOS disk image on Linux: the launcher cross-compiled by Zig for
+# arm64 and x86_64, joined into one universal executable in the bundle that the
+# arm64 build laid out, beside a link to /Applications, in an ISO 9660 image
+# with Rock Ridge (modes, links) and Apple's extensions, which macOS mounts.
+# The arm64 slice keeps the ad-hoc signature Zig's linker gave it.
+# Any failure ends it with one line on standard error, and no image of this
+# version is left behind then.
+# Usage: packaging/macos/cross-package.sh (run from the source directory)
+set -eu
+fail() {
+    echo "package: $*" >&2
+    exit 1
+}
+version=$(sed -n 's/^project(Velandrix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+image=build/package/Velandrix-$version.dmg
+staging=build/macos-universal
+rm -f build/package/Velandrix-*.dmg
+scripts/fetch-zig >/dev/null || fail "could not fetch the cross compiler"
+for tool in llvm-lipo-14 genisoimage png2icns; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+for arch in arm64 x86_64; do
+    cmake --preset "macos-$arch" >/dev/null || fail "could not configure the macOS $arch build"
+    cmake --build --preset "macos-$arch" --target installable || fail "could not build the macOS $arch bundle"
+done
+rm -rf "$staging"
+mkdir -p "$staging" build/package
+cp -R build/macos-arm64/Velandrix.app "$staging/"
+llvm-lipo-14 -create build/macos-arm64/Velandrix.app/Contents/MacOS/Velandrix \
+    build/macos-x86_64/Velandrix.app/Contents/MacOS/Velandrix \
+    -output "$staging/Velandrix.app/Contents/MacOS/Velandrix" || fail "llvm-lipo could not join the two executables"
+ln -s /Applications "$staging/Applications"
+error=$(genisoimage -quiet -V Velandrix -r -apple -o "$image.part" "$staging" 2>&1) ||
+    fail "genisoimage could not make the disk image: $(printf '%s\n' "$error" | head -n 1)"
+mv "$image.part" "$image"
+echo "package: made $image"

@@ -1,0 +1,74 @@
+#!/bin/sh
+# Checks the macOS disk image as a Mac would find it: read back from the image,
+# the universal executable holds an arm64 and an x86_64 slice, each for macOS
+# 12.0 and later and linked only to the system's libraries, the arm64 one
+# signed; the Info.plist parses and names the executable, the icon and this
+# version; the web files of app/ are there, and a link to /Applications.
+# Usage: tests/macos_image.sh <Velandrix-<version>.dmg>
+set -eu
+image=${1:?usage: $0 <Velandrix-<version>.dmg>}
+source_dir=$(dirname "$0")/..
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "macos_image: FAIL: $*" >&2
+    exit 1
+}
+
+version=$(sed -n 's/^project(Velandrix VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+[ "$(basename "$image")" = "Velandrix-$version.dmg" ] || fail "$image is not named for version $version"
+7z x -bd -y -o"$work/image" "$image" >/dev/null || fail "7z could not read $image"
+isoinfo -i "$image" -R -l | awk '
+    /^Directory listing of / { top = ($4 == "/") }
+    top && /^l/ && / Applications -> \/Applications *$/ { found = 1 }
+    END { exit !found }' || fail "the image has no link named Applications to /Applications at its top"
+
+app=$work/image/Velandrix.app/Contents
+executable=$app/MacOS/Velandrix
+[ -x "$executable" ] || fail "no executable at Velandrix.app/Contents/MacOS/Velandrix"
+llvm-lipo-14 "$executable" -verify_arch arm64 x86_64 ||
+    fail "the executable is not universal: $(llvm-lipo-14 -info "$executable" 2>&1)"
+
+# llvm-otool reads one slice at a time.
+load_command() { # <slice> <command> <field>: that field of that load command
+    llvm-otool-14 -l "$1" | awk -v command="$2" -v field="$3" '
+        $1 == "cmd" { found = ($2 == command) }
+        found && $1 == field { print $2; exit }'
+}
+for arch in arm64 x86_64; do
+    slice=$work/Velandrix-$arch
+    llvm-lipo-14 "$executable" -thin "$arch" -output "$slice" || fail "llvm-lipo could not take out the $arch slice"
+    minimum=$(load_command "$slice" LC_BUILD_VERSION minos)
+    [ "$minimum" = "12.0" ] || fail "the $arch slice is for macOS '$minimum', not 12.0"
+    foreign=$(llvm-otool-14 -L "$slice" | tail -n +2 | awk '{ print $1 }' | grep -Ev '^(/usr/lib|/System)/' || true)
+    [ -z "$foreign" ] || fail "the $arch slice needs libraries outside the system: $foreign"
+done
+[ -n "$(load_command "$work/Velandrix-arm64" LC_CODE_SIGNATURE datasize)" ] ||
+    fail "the arm64 slice is not signed: Apple silicon would not start it"
+
+python3 - "$app" "$version" <<'PYTHON' || fail "the Info.plist does not describe the bundle"
+import pathlib, plistlib, sys
+
+contents, version = pathlib.Path(sys.argv[1]), sys.argv[2]
+info = plistlib.loads((contents / "Info.plist").read_bytes())
+wrong = []
+def expect(key, value):
+    if info.get(key) != value:
+        wrong.append(f"{key} is {info.get(key)!r}, not {value!r}")
+expect("CFBundleExecutable", "Velandrix")
+expect("CFBundlePackageType", "APPL")
+expect("CFBundleShortVersionString", version)
+expect("CFBundleVersion", version)
+expect("LSMinimumSystemVersion", "12.0")
+expect("LSUIElement", True)
+icon = contents / "Resources" / info.get("CFBundleIconFile", "")
+if not icon.is_file() or icon.read_bytes()[:4] != b"icns":
+    wrong.append(f"CFBundleIconFile names no .icns file in Resources: {info.get('CFBundleIconFile')!r}")
+for line in wrong:
+    print("macos_image:", line, file=sys.stderr)
+sys.exit(1 if wrong else 0)
+PYTHON
+
+diff -r "$source_dir/app" "$app/Resources/app" >/dev/null || fail "Contents/Resources/app differs from app/"
+echo "macos_image: $image holds a universal, signed Velandrix.app for macOS 12.0 and later"
