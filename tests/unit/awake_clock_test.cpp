@@ -1,6 +1,6 @@
-// The awake clock after a long sleep. A machine that never sleeps cannot show
-// one, but a time namespace can: in it the boot clock, which counts sleep, runs
-// a day ahead of the monotonic clock, which does not.
+// The awake clock, which must not count the time the machine sleeps. A machine
+// that never sleeps cannot show a sleep, but a time namespace can: in it the
+// boot clock, which counts sleep, runs a day ahead of the monotonic clock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -50,6 +50,14 @@ void readAfterADaysSleep(int into) {
     int status = 0;
     ::waitpid(reader, &status, 0);
     ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+}
+
+TEST(AwakeClockTest, ReadsTheMonotonicClockThatSleepStops) {
+    const auto before = reading(CLOCK_MONOTONIC);
+    const auto awake = AwakeClock::now().time_since_epoch();
+    const auto after = reading(CLOCK_MONOTONIC);
+    EXPECT_LE(before, awake);
+    EXPECT_LE(awake, after);
 }
 
 TEST(AwakeClockTest, ADaysSleepDoesNotCount) {
