@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -176,13 +177,20 @@ TEST(DiscoveryTest, LowestMatchingPortWinsAndHigherPortsAreNotProbed) {
 }
 
 TEST(DiscoveryTest, RedirectsAreFollowedButTheProbedPortIsNamed) {
-    ForeignServer redirect(8765,
-                           ForeignServer::reply("HTTP/1.1 302 Found\r\nLocation: "
-                                                "http://127.0.0.1:8766/__velandrix_version\r\n"
-                                                "Content-Length: 0\r\n\r\n"));
+    const auto redirectWith = [](int status) {
+        return ForeignServer::reply("HTTP/1.1 " + std::to_string(status) +
+                                    " Elsewhere\r\nLocation: "
+                                    "http://127.0.0.1:8766/__velandrix_version\r\n"
+                                    "Content-Length: 0\r\n\r\n");
+    };
+    std::optional<ForeignServer> redirect;
+    redirect.emplace(8765, redirectWith(302));
     LauncherProcess launcher;
     ASSERT_EQ(launcher.readStartUrl(), startUrlOf(8766));
-    EXPECT_EQ(findExisting(), startUrlOf(8765));
+    for (int status : {301, 302, 303, 307, 308}) {
+        redirect.emplace(8765, redirectWith(status));
+        EXPECT_EQ(findExisting(), startUrlOf(8765)) << status;
+    }
 }
 
 TEST(DiscoveryTest, RedirectLoopsAndOtherSchemesFail) {

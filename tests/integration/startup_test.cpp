@@ -132,6 +132,22 @@ TEST(StartupTest, EmptyTestVariableCountsAsUnset) {
     EXPECT_EQ(roundTrip(8765, get("/start.html")).status, 200);
 }
 
+// The start URL cannot be written when nobody reads standard output; the
+// launcher serves all the same.
+TEST(StartupTest, AStartUrlThatCannotBeWrittenIsPassedOver) {
+    LauncherProcess launcher({.unreadStandardOutput = true});
+    ASSERT_FALSE(launcher.waitForExit(500ms).has_value()) << launcher.standardError();
+    Response reply;
+    for (int i = 0; i < 500 && reply.status == 0; ++i) {
+        try {
+            reply = roundTrip(8765, get("/start.html"));
+        } catch (const std::runtime_error&) {
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    EXPECT_EQ(reply.body, bundleStartPage);
+}
+
 // Started with the soft limit of 256 that macOS gives a program from the desktop,
 // the launcher raises it: a page's worth of connections more than that still
 // leaves it room to open files.
