@@ -115,6 +115,7 @@ TEST(DiscoveryTest, VersionBodies) {
         {"1.0.1\n", 200, true},
         {" \r\t1.0.1\t\r\n ", 200, true},
         {"1.0.1" + std::string(27, ' ') + "anything after the 32nd byte", 200, true},
+        {std::string(27, ' ') + "1.0.1", 200, true},
         {"1.0.10", 200, false},
         {"v1.0.1", 200, false},
         {"1.0.1 and more", 200, false},
