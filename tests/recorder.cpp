@@ -1,7 +1,9 @@
 // A stand-in for a browser: writes what it was started with to $RECORD_FILE and
-// ends. Lines: "arg <argument>" for each argument, "stdin <target>", and
-// "fd <n> <target>" for every open descriptor.
+// ends. Lines: "arg <argument>" for each argument, "stdin <target>",
+// "fd <n> <target>" for every open descriptor, and "sigpipe ignored" or
+// "sigpipe default".
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +25,9 @@ int main(int argc, char** argv) {
         record += "fd " + name + " " + target + "\n";
     }
     ::closedir(fds);
+    struct sigaction pipe {};
+    ::sigaction(SIGPIPE, nullptr, &pipe);
+    record += pipe.sa_handler == SIG_IGN ? "sigpipe ignored\n" : "sigpipe default\n";
     // Written under another name and renamed, so a reader never sees half a record.
     const std::string partial = std::string(file) + ".partial";
     std::ofstream(partial) << record;

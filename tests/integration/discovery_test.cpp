@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "launcher/discovery.hpp"
@@ -99,17 +101,27 @@ TEST(DiscoveryTest, NothingRunning) {
     EXPECT_LT(Clock::now() - begin, 200ms);
 }
 
+TEST(DiscoveryTest, TheWholeRangeIsProbedAndNothingAbove) {
+    const std::pair<int, bool> cases[] = {{8765, true}, {8785, true}, {8786, false}};
+    for (const auto& [port, found] : cases) {
+        ForeignServer launcher(port, ForeignServer::versionReply("1.0.1"));
+        EXPECT_EQ(findExisting(), found ? startUrlOf(port) : "") << port;
+    }
+}
+
 TEST(DiscoveryTest, VersionBodies) {
     const std::tuple<std::string, int, bool> cases[] = {
         {"1.0.1", 200, true},
         {"1.0.1\n", 200, true},
         {" \r\t1.0.1\t\r\n ", 200, true},
         {"1.0.1" + std::string(27, ' ') + "anything after the 32nd byte", 200, true},
+        {std::string(27, ' ') + "1.0.1", 200, true},
         {"1.0.10", 200, false},
         {"v1.0.1", 200, false},
         {"1.0.1 and more", 200, false},
         {"", 200, false},
         {"1.0.1", 500, false},
+        {"1.0.1", 206, false},
     };
     for (const auto& [body, status, match] : cases) {
         ForeignServer server(8765, ForeignServer::versionReply(body, status));
@@ -166,13 +178,20 @@ TEST(DiscoveryTest, LowestMatchingPortWinsAndHigherPortsAreNotProbed) {
 }
 
 TEST(DiscoveryTest, RedirectsAreFollowedButTheProbedPortIsNamed) {
-    ForeignServer redirect(8765,
-                           ForeignServer::reply("HTTP/1.1 302 Found\r\nLocation: "
-                                                "http://127.0.0.1:8766/__velandrix_version\r\n"
-                                                "Content-Length: 0\r\n\r\n"));
+    const auto redirectWith = [](int status) {
+        return ForeignServer::reply("HTTP/1.1 " + std::to_string(status) +
+                                    " Elsewhere\r\nLocation: "
+                                    "http://127.0.0.1:8766/__velandrix_version\r\n"
+                                    "Content-Length: 0\r\n\r\n");
+    };
+    std::optional<ForeignServer> redirect;
+    redirect.emplace(8765, redirectWith(302));
     LauncherProcess launcher;
     ASSERT_EQ(launcher.readStartUrl(), startUrlOf(8766));
-    EXPECT_EQ(findExisting(), startUrlOf(8765));
+    for (int status : {301, 302, 303, 307, 308}) {
+        redirect.emplace(8765, redirectWith(status));
+        EXPECT_EQ(findExisting(), startUrlOf(8765)) << status;
+    }
 }
 
 TEST(DiscoveryTest, RedirectLoopsAndOtherSchemesFail) {
@@ -192,13 +211,52 @@ TEST(DiscoveryTest, RedirectLoopsAndOtherSchemesFail) {
     EXPECT_EQ(findExisting(), "");
 }
 
+// A resolver that lists ::1 before 127.0.0.1.
+Endpoints ipv6First(const std::string&, const std::string& port) {
+    const auto p = static_cast<unsigned short>(std::stoi(port));
+    return Endpoints{{boost::asio::ip::make_address("::1"), p},
+                     {boost::asio::ip::make_address("127.0.0.1"), p}};
+}
+
+// A listener on [::1]:port whose one place in the queue is taken: a further
+// connection attempt is neither accepted nor refused.
+class StalledIPv6Listener {
+  public:
+    explicit StalledIPv6Listener(int port)
+        : listener_(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0)),
+          filler_(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_port = htons(static_cast<uint16_t>(port));
+        address.sin6_addr = in6addr_loopback;
+        const auto* a = reinterpret_cast<const sockaddr*>(&address);
+        if (::bind(listener_, a, sizeof address) != 0 || ::listen(listener_, 0) != 0 ||
+            ::connect(filler_, a, sizeof address) != 0) {
+            throw std::runtime_error("cannot stall [::1]:" + std::to_string(port));
+        }
+    }
+    ~StalledIPv6Listener() {
+        ::close(filler_);
+        ::close(listener_);
+    }
+
+  private:
+    int listener_, filler_;
+};
+
+// The first family has its head start to itself even when its attempt hangs,
+// and the head start outlasts the time limit.
+TEST(DiscoveryTest, IPv6FirstThatHangsRunsOutOfTimeBeforeIPv4IsTried) {
+    ForeignServer launcher(8765, ForeignServer::versionReply("1.0.1"));
+    StalledIPv6Listener stalled(8765);
+    const ProbeClient client(ipv6First);
+    EXPECT_EQ(findExisting(client), "");
+    EXPECT_EQ(launcher.requests(), 0);
+}
+
 TEST(DiscoveryTest, IPv6FirstWithNothingThereFallsBackAtOnce) {
     ForeignServer launcher(8765, ForeignServer::versionReply("1.0.1"));
-    const ProbeClient client([](const std::string&, const std::string& port) {
-        const auto p = static_cast<unsigned short>(std::stoi(port));
-        return Endpoints{{boost::asio::ip::make_address("::1"), p},
-                         {boost::asio::ip::make_address("127.0.0.1"), p}};
-    });
+    const ProbeClient client(ipv6First);
     const auto begin = Clock::now();
     EXPECT_EQ(findExisting(client), startUrlOf(8765));
     EXPECT_LT(Clock::now() - begin, 200ms);

@@ -105,7 +105,8 @@ LauncherProcess::LauncherProcess(const LaunchOptions& options) {
     }
     ::close(out[1]);
     ::close(err[1]);
-    stdout_ = out[0];
+    if (options.unreadStandardOutput) ::close(out[0]);
+    stdout_ = options.unreadStandardOutput ? -1 : out[0];
     stderr_ = err[0];
 }
 

@@ -29,6 +29,8 @@ struct LaunchOptions {
     // A lower soft limit alone, under the test's own hard limit, as macOS gives a
     // program started from the desktop; 0 keeps the test's own.
     unsigned softOpenFileLimit = 0;
+    // Standard output a pipe that nobody reads, so that writing to it fails.
+    bool unreadStandardOutput = false;
 };
 
 class LauncherProcess {

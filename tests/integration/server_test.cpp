@@ -176,14 +176,25 @@ TEST_F(ServerTest, ClientsHoldingBackABodyGetTheirReplyAtOnce) {
     EXPECT_TRUE(closing.readToEnd().starts_with("HTTP/1.1 200 OK\r\n"));
 }
 
-// Bodies too long to be worth passing over cost the connection instead.
+// Bodies too long to be worth passing over cost the connection instead; one
+// of 1 MiB is still passed over.
 TEST_F(ServerTest, LongBodiesCloseTheConnectionAfterTheReply) {
-    Client announced(port);
-    announced.send("POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n");
-    const auto reply = announced.read();
-    EXPECT_EQ(reply.status, 405);
-    EXPECT_EQ(reply.header("Connection"), "close");
-    EXPECT_TRUE(announced.closedWithoutReply(10s));
+    const std::pair<std::size_t, bool> announcedLengths[] = {{1024 * 1024, true},
+                                                             {1024 * 1024 + 1, false}};
+    for (const auto& [length, keptOpen] : announcedLengths) {
+        Client announced(port);
+        announced.send("POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                       std::to_string(length) + "\r\n\r\n");
+        const auto reply = announced.read();
+        EXPECT_EQ(reply.status, 405) << length;
+        if (keptOpen) {
+            announced.send(std::string(length, 'x') + get("/a.txt"));
+            EXPECT_EQ(announced.read().body, "aaa") << length;
+        } else {
+            EXPECT_EQ(reply.header("Connection"), "close") << length;
+            EXPECT_TRUE(announced.closedWithoutReply(10s)) << length;
+        }
+    }
 
     Client chunked(port);
     chunked.send("POST /a.txt HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");

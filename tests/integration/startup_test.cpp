@@ -2,10 +2,14 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "launcher_process.hpp"
@@ -46,6 +50,36 @@ fs::path makeBundle(const fs::path& at, std::optional<std::string> startPage) {
 
 std::string startPageServedBy(LauncherProcess& launcher) {
     return roundTrip(launcher.port(), get("/start.html")).body;
+}
+
+// A fresh file system on each directory, mounted in a mount namespace that this
+// thread, and every launcher it starts, takes for its own: both roots have the
+// same inode number on different devices.
+class TwinFileSystems {
+  public:
+    TwinFileSystems(const fs::path& one, const fs::path& other) : one_(one), other_(other) {
+        fs::create_directories(one);
+        fs::create_directories(other);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", one.c_str(), "tmpfs", 0, nullptr) != 0 ||
+            ::mount("tmpfs", other.c_str(), "tmpfs", 0, nullptr) != 0) {
+            throw std::runtime_error("cannot mount two file systems");
+        }
+    }
+    ~TwinFileSystems() {
+        ::umount2(one_.c_str(), MNT_DETACH);
+        ::umount2(other_.c_str(), MNT_DETACH);
+    }
+
+  private:
+    fs::path one_, other_;
+};
+
+ino_t inodeOf(const fs::path& path) {
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status.st_ino;
 }
 
 TEST(StartupTest, TestModeServesTheBundleOnTheFirstPort) {
@@ -98,6 +132,22 @@ TEST(StartupTest, EmptyTestVariableCountsAsUnset) {
     EXPECT_EQ(roundTrip(8765, get("/start.html")).status, 200);
 }
 
+// The start URL cannot be written when nobody reads standard output; the
+// launcher serves all the same.
+TEST(StartupTest, AStartUrlThatCannotBeWrittenIsPassedOver) {
+    LauncherProcess launcher({.unreadStandardOutput = true});
+    ASSERT_FALSE(launcher.waitForExit(500ms).has_value()) << launcher.standardError();
+    Response reply;
+    for (int i = 0; i < 500 && reply.status == 0; ++i) {
+        try {
+            reply = roundTrip(8765, get("/start.html"));
+        } catch (const std::runtime_error&) {
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    EXPECT_EQ(reply.body, bundleStartPage);
+}
+
 // Started with the soft limit of 256 that macOS gives a program from the desktop,
 // the launcher raises it: a page's worth of connections more than that still
 // leaves it room to open files.
@@ -135,6 +185,38 @@ TEST(ApplicationRootTest, FirstArgumentInItsManyForms) {
         LauncherProcess launcher({.arguments = {argument}, .workingDirectory = w});
         EXPECT_EQ(startPageServedBy(launcher), "from the argument") << argument;
     }
+}
+
+// The root keeps the link that PWD goes through: once the link points elsewhere,
+// the files come from there.
+TEST(ApplicationRootTest, RelativeArgumentKeepsTheLinkInTheUsersWorkingDirectory) {
+    TempDir dir;
+    dir.write("r/w/site/start.html", "where the link pointed at start");
+    dir.write("r2/w/site/start.html", "where the link points now");
+    fs::create_directory_symlink(dir.path() / "r", dir.path() / "l");
+    LauncherProcess launcher({.arguments = {"site"},
+                              .workingDirectory = dir.path() / "r/w",
+                              .environment = {{"VELANDRIX_TEST_NO_BROWSER", "1"},
+                                              {"PWD", (dir.path() / "l/w").string()}}});
+    ASSERT_EQ(startPageServedBy(launcher), "where the link pointed at start");
+    fs::create_directory_symlink(dir.path() / "r2", dir.path() / "l2");
+    fs::rename(dir.path() / "l2", dir.path() / "l");
+    EXPECT_EQ(startPageServedBy(launcher), "where the link points now");
+}
+
+// Same inode number, another device: PWD names another directory and is passed over.
+TEST(ApplicationRootTest, PwdOnAnotherFileSystemIsNotTheWorkingDirectory) {
+    TempDir dir;
+    const auto real = dir.path() / "real", other = dir.path() / "other";
+    TwinFileSystems mounts(real, other);
+    ASSERT_EQ(inodeOf(real), inodeOf(other));
+    dir.write("real/site/start.html", "the working directory's");
+    dir.write("other/site/start.html", "the other file system's");
+    LauncherProcess launcher(
+        {.arguments = {"site"},
+         .workingDirectory = real,
+         .environment = {{"VELANDRIX_TEST_NO_BROWSER", "1"}, {"PWD", other.string()}}});
+    EXPECT_EQ(startPageServedBy(launcher), "the working directory's");
 }
 
 TEST(ApplicationRootTest, ArgumentsThatDoNotQualifyLeaveItToTheBundle) {

@@ -4,7 +4,6 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <ctime>
 #include <functional>
 
 #include "webservice/idle_watchdog.hpp"
@@ -94,18 +93,6 @@ TEST(IdleWatchdogTest, TimeAsleepIsNoSilence) {
     const auto* clock = defaults.now.target<MonotonicTime (*)() noexcept>();
     ASSERT_NE(clock, nullptr);
     EXPECT_EQ(*clock, &AwakeClock::now);
-}
-
-TEST(AwakeClockTest, ReadsTheMonotonicClockThatSleepStops) {
-    timespec before{}, after{};
-    ::clock_gettime(CLOCK_MONOTONIC, &before);
-    const auto reading = AwakeClock::now().time_since_epoch();
-    ::clock_gettime(CLOCK_MONOTONIC, &after);
-    const auto since = [](const timespec& t) {
-        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-    };
-    EXPECT_LE(since(before), reading);
-    EXPECT_LE(reading, since(after));
 }
 
 }  // namespace

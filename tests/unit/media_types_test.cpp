@@ -14,6 +14,7 @@ TEST(MediaTypesTest, BuiltInTable) {
         {".HTML", "text/html; charset=utf-8"},
         {".Js", "text/javascript; charset=utf-8"},
         {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
         {".ico", "image/vnd.microsoft.icon"},
         {".json", "application/json"},
         {".wasm", "application/wasm"},
@@ -39,6 +40,7 @@ TEST(MediaTypesTest, ExactCaseWinsOverLowerCase) {
 
 TEST(MediaTypesTest, LowerCaseBeyondAscii) {
     EXPECT_EQ(lowerCase(".TXT"), ".txt");
+    EXPECT_EQ(lowerCase(".AZ\xC3\x89"), ".az\xC3\xA9");                // AZÉ
     EXPECT_EQ(lowerCase(".\xC3\x89T\xC3\x89"), ".\xC3\xA9t\xC3\xA9");  // ÉTÉ
     EXPECT_EQ(lowerCase(".\xD0\x94\xCE\xA3"), ".\xD0\xB4\xCF\x83");    // ДΣ
     EXPECT_EQ(lowerCase(".a\xFF"), ".a\xEF\xBF\xBD");                  // invalid byte

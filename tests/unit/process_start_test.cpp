@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,13 +47,15 @@ TEST(ProcessStartTest, StartsWithExactArgumentsNullStreamsAndNoInheritedDescript
     // Descriptors of ours, opened close-on-exec as the launcher opens everything.
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     std::FILE* file = std::fopen("/proc/self/status", "re");
+    // The launcher ignores SIGPIPE; the program it starts must not.
+    std::signal(SIGPIPE, SIG_IGN);
 
     ASSERT_TRUE(startProcess(
         {VELANDRIX_RECORDER, "two words", "--app=http://localhost:8765/x y", "", "$HOME;|*"}));
     const std::string lines = waitForRecord(record);
     EXPECT_EQ(lines, "arg " VELANDRIX_RECORDER
                      "\narg two words\narg --app=http://localhost:8765/x y\narg \narg $HOME;|*\n"
-                     "fd 0 /dev/null\nfd 1 /dev/null\nfd 2 /dev/null\n");
+                     "fd 0 /dev/null\nfd 1 /dev/null\nfd 2 /dev/null\nsigpipe default\n");
     ::close(socket);
     std::fclose(file);
     fs::remove(record);
