@@ -115,32 +115,46 @@ void Connection::close() {
     asio::dispatch(client_.executor(), [self = shared_from_this()] { self->client_.close(); });
 }
 
-// A client's first request has usually arrived by the time its connection is
-// taken; read at once, it needs no timer and no trip through the event loop.
-void Connection::takeArrived() {
+// A new connection's request seldom comes with it. Its first bytes are waited
+// for and then read at once, which spares a read that finds nothing and the
+// event loop's own setting up for reads. An error, or nothing when the client left.
+asio::awaitable<error_code> Connection::readFirstBytes(
+    std::chrono::steady_clock::time_point deadline) {
+    using namespace asio::experimental::awaitable_operators;
+    asio::steady_timer timer(client_.executor(), deadline);
+    auto ready =
+        co_await (client_.stream().socket().async_wait(asio::socket_base::wait_read, awaitTuple) ||
+                  timer.async_wait(awaitTuple));
+    if (ready.index() == 1) co_return make_error_code(asio::error::timed_out);
+    if (auto [ec] = std::get<0>(ready); ec) co_return ec;
     const auto room = buffer_.prepare(firstReadSize);
     const ssize_t n = ::recv(client_.fd(), room.data(), room.size(), 0);
     if (n > 0) buffer_.commit(static_cast<std::size_t>(n));
+    if (n == 0) co_return make_error_code(beast::http::error::end_of_stream);
+    co_return error_code{};
 }
 
-// The limit runs from the first byte of a request, and for the first request of
-// a connection from its acceptance. Between requests a connection may idle
-// indefinitely, and a later request that comes whole in its first read needs no
+// The limit runs from the connection's acceptance for its first request, and
+// from the first byte for later ones. Between requests a connection may idle
+// indefinitely, and a request that comes whole in its first read needs no
 // timer at all.
 asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool first) {
     auto& stream = client_.stream();
-    if (first) takeArrived();
-    if (!first && buffer_.size() == 0) {
+    auto deadline = std::chrono::steady_clock::now() + readHeaderLimit_;
+    if (first) {
+        if (auto ec = co_await readFirstBytes(deadline)) co_return ec;
+    } else if (buffer_.size() == 0) {
         auto [ec, n] = co_await stream.async_read_some(buffer_.prepare(firstReadSize), awaitTuple);
         if (ec) co_return ec;
         buffer_.commit(n);
+        deadline = std::chrono::steady_clock::now() + readHeaderLimit_;
     }
     if (buffer_.size() > 0) {
         error_code ec;
         buffer_.consume(parser.put(buffer_.data(), ec));
         if (ec != beast::http::error::need_more) co_return ec;
     }
-    stream.expires_after(readHeaderLimit_);
+    stream.expires_at(deadline);
     auto [ec, n] = co_await beast::http::async_read_header(stream, buffer_, parser, awaitTuple);
     stream.expires_never();
     co_return ec;

@@ -32,7 +32,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     boost::asio::any_io_executor executor() { return client_.executor(); }
 
   private:
-    void takeArrived();
+    boost::asio::awaitable<boost::system::error_code> readFirstBytes(
+        std::chrono::steady_clock::time_point deadline);
     // Reads a request header into the parser under the read-header limit.
     boost::asio::awaitable<boost::system::error_code> readHeader(RequestParser& parser, bool first);
     boost::asio::awaitable<boost::system::error_code> readSomeBefore(

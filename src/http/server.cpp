@@ -1,5 +1,5 @@
 // Accepting and sharing out. Closing is one call: every connection and the
-// listener close, and once their last operations have ended the event loops
+// listeners close, and once their last operations have ended the event loops
 // run out of work and serving returns; a failing listener stops them at once.
 #include "http/server.hpp"
 
@@ -66,61 +66,67 @@ void reportAcceptFailure(const error_code& ec, std::chrono::milliseconds pause) 
 
 Server::Server(Handler handler, std::chrono::steady_clock::duration readHeaderLimit,
                unsigned threads)
-    : threads_(threads),
-      acceptor_(threads_.context(0)),
-      pauseTimer_(threads_.context(0)),
-      handler_(std::move(handler)),
-      readHeaderLimit_(readHeaderLimit) {
+    : threads_(threads), handler_(std::move(handler)), readHeaderLimit_(readHeaderLimit) {
     for (std::size_t i = 0; i < threads_.size(); ++i) {
         loops_.push_back(std::make_unique<Loop>(threads_.context(i)));
     }
 }
 
 std::string Server::serve(UniqueFd listener) {
+    for (auto& loop : loops_) {
+        UniqueFd fd(::fcntl(listener.get(), F_DUPFD_CLOEXEC, 0));
+        if (!fd.valid()) return std::strerror(errno);
+        error_code ec;
+        loop->acceptor.assign(asio::ip::tcp::v4(), fd.get(), ec);
+        if (ec) return ec.message();
+        fd.release();
+    }
+    // The descriptors share one open file: one switch makes each non-blocking.
     error_code ec;
-    acceptor_.assign(asio::ip::tcp::v4(), listener.get(), ec);
+    loops_.front()->acceptor.native_non_blocking(true, ec);
     if (ec) return ec.message();
-    listener.release();
-    acceptor_.native_non_blocking(true, ec);
-    if (ec) return ec.message();
-    asio::co_spawn(threads_.context(0), acceptLoop(), asio::detached);
+    listener.reset();
+    for (auto& loop : loops_) {
+        asio::co_spawn(loop->context, acceptLoop(*loop), asio::detached);
+    }
     threads_.run();
     std::lock_guard lock(mutex_);
     return error_;
 }
 
 void Server::close() {
-    if (closed_.exchange(true)) return;
+    closed_ = true;
     connections_.stopAll();
-    for (auto& loop : loops_) loop->waiting.reset();
-    asio::post(threads_.context(0), [this] {
-        error_code ignored;
-        acceptor_.close(ignored);
-        pauseTimer_.cancel();
-    });
+    for (auto& loop : loops_) {
+        asio::post(loop->context, [&loop = *loop] {
+            error_code ignored;
+            loop.acceptor.close(ignored);
+            loop.pauseTimer.cancel();
+        });
+    }
 }
 
 // Takes every connection that waits, then waits for more: the listener signals
 // a change, not a state, so it is emptied before each wait.
-asio::awaitable<void> Server::acceptLoop() {
+asio::awaitable<void> Server::acceptLoop(Loop& accepting) {
     auto pause = std::chrono::milliseconds(firstAcceptPause);
     std::string error;
     while (!closed_) {
-        UniqueFd fd = acceptConnection(acceptor_.native_handle());
+        UniqueFd fd = acceptConnection(accepting.acceptor.native_handle());
         const error_code ec(fd.valid() ? 0 : errno, boost::system::system_category());
         if (!ec) {
             pause = firstAcceptPause;
-            startConnection(servingLoop(), std::move(fd));
+            startConnection(servingLoop(accepting), std::move(fd));
         } else if (ec == boost::system::errc::operation_would_block ||
                    ec == boost::system::errc::resource_unavailable_try_again) {
             auto [waitError] =
-                co_await acceptor_.async_wait(asio::socket_base::wait_read, awaitTuple);
+                co_await accepting.acceptor.async_wait(asio::socket_base::wait_read, awaitTuple);
             if (waitError && !closed_) error = waitError.message();
             if (waitError) break;
         } else if (isTemporary(ec)) {
             reportAcceptFailure(ec, pause);
-            pauseTimer_.expires_after(pause);
-            co_await pauseTimer_.async_wait(awaitTuple);
+            accepting.pauseTimer.expires_after(pause);
+            co_await accepting.pauseTimer.async_wait(awaitTuple);
             pause = std::min(pause * 2, std::chrono::milliseconds(longestAcceptPause));
         } else if (!isSpurious(ec)) {
             error = ec.message();
@@ -128,15 +134,15 @@ asio::awaitable<void> Server::acceptLoop() {
         }
     }
     error_code ignored;
-    acceptor_.close(ignored);
+    accepting.acceptor.close(ignored);
     acceptLoopEnded(error);
 }
 
-// A client stays on the accepting thread unless that thread serves two or more
-// connections beyond the least busy one: short connections then never change
-// threads, and long ones are shared out.
-Server::Loop& Server::servingLoop() {
-    Loop& accepting = *loops_.front();
+// A client goes to the thread that accepts it unless that thread serves two or
+// more connections beyond the least busy one: a thread woken for a burst of new
+// clients may take several of them before the others wake, and they are shared
+// out here.
+Server::Loop& Server::servingLoop(Loop& accepting) {
     Loop* least = &accepting;
     for (auto& loop : loops_) {
         if (loop->open < least->open) least = loop.get();

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
@@ -36,27 +35,26 @@ class Server {
     boost::asio::any_io_executor executor() { return threads_.context(0).get_executor(); }
 
   private:
-    // A serving thread's event loop and the connections it serves.
+    // A serving thread's event loop, with its own descriptor of the listening
+    // socket, so that a connection starts on the thread that took it.
     struct Loop {
         explicit Loop(boost::asio::io_context& context)
-            : context(context), waiting(context.get_executor()) {}
+            : context(context), acceptor(context), pauseTimer(context) {}
         boost::asio::io_context& context;
-        // Keeps the loop running while it has no connection: only the first accepts.
-        boost::asio::executor_work_guard<boost::asio::io_context::executor_type> waiting;
+        boost::asio::ip::tcp::acceptor acceptor;
+        // The pause after running out of descriptors; closing cuts it short.
+        boost::asio::steady_timer pauseTimer;
+        // The connections its thread serves.
         std::atomic<int> open{0};
     };
 
-    boost::asio::awaitable<void> acceptLoop();
-    Loop& servingLoop();
+    boost::asio::awaitable<void> acceptLoop(Loop& accepting);
+    Loop& servingLoop(Loop& accepting);
     void startConnection(Loop& serving, UniqueFd fd);
     void acceptLoopEnded(const std::string& error);
 
     ServingThreads threads_;
     std::vector<std::unique_ptr<Loop>> loops_;
-    // On the first loop, which alone accepts: one thread woken per new connection.
-    boost::asio::ip::tcp::acceptor acceptor_;
-    // The pause after running out of descriptors; closing cuts it short.
-    boost::asio::steady_timer pauseTimer_;
     Handler handler_;
     std::chrono::steady_clock::duration readHeaderLimit_;
     ConnectionManager connections_;

@@ -93,10 +93,13 @@ TEST_F(ServerTest, ReadHeaderLimitDropsSlowHeadersAndBodiesButNotIdleConnections
     EXPECT_EQ(slowBody.read().status, 405);
     Client slow(port);
     slow.send("GET /a.txt HTTP/1.1\r\nHost: x\r\n");
+    Client silent(port);
     EXPECT_FALSE(slow.closedWithoutReply(9s));
+    EXPECT_FALSE(silent.closedWithoutReply(0s));
     // Meanwhile other connections are served.
     EXPECT_EQ(roundTrip(port, get("/a.txt")).status, 200);
     EXPECT_TRUE(slow.closedWithoutReply(3s));
+    EXPECT_TRUE(silent.closedWithoutReply(3s));
     EXPECT_TRUE(slowBody.closedWithoutReply(3s));
     idle.send(get("/a.txt"));
     EXPECT_EQ(idle.read().body, "aaa");
