@@ -240,8 +240,7 @@ TEST_F(FileHandlerTest, ChangedFilesAreServedChanged) {
 }
 
 TEST_F(FileHandlerTest, LargeFilesArriveWhole) {
-    std::string big(3 * 1024 * 1024 + 17, '\0');
-    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+    const std::string big = patternedBytes(3 * 1024 * 1024 + 17);
     dir->write("root/big.bin", big);
     const auto r = fetch("/big.bin");
     EXPECT_EQ(r.header("Content-Length"), std::to_string(big.size()));

@@ -314,6 +314,12 @@ bool Client::closedWithoutReply(std::chrono::milliseconds limit) {
     return ::recv(fd_, &c, 1, MSG_DONTWAIT) <= 0;
 }
 
+std::string patternedBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    return bytes;
+}
+
 Response roundTrip(int port, const std::string& raw, bool head) {
     Client client(port);
     client.send(raw);

@@ -112,6 +112,10 @@ class Client {
 // A listening socket on 127.0.0.1:port, as another program of the test would hold it.
 int listenOnLoopback(int port);
 
+// Bytes of every value but in no simple repeating run, for large files whose
+// every byte must arrive in its place.
+std::string patternedBytes(std::size_t size);
+
 // A scratch directory removed with the test.
 class TempDir {
   public:

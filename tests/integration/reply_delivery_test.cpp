@@ -12,19 +12,13 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t MiB = 1024 * 1024;
 
-std::string patterned(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
-    return bytes;
-}
-
 class ReplyDeliveryTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir = new TempDir;
         dir->write("root/start.html", "start");
-        dir->write("root/32m.bin", patterned(32 * MiB));
-        dir->write("root/200k.bin", patterned(200 * 1000));
+        dir->write("root/32m.bin", patternedBytes(32 * MiB));
+        dir->write("root/200k.bin", patternedBytes(200 * 1000));
         launcher = new LauncherProcess({.arguments = {(dir->path() / "root").string()}});
         port = launcher->port();
     }
@@ -66,7 +60,7 @@ TEST_F(ReplyDeliveryTest, ClientsThatSendTheirWholeBodyBeforeReadingGetTheWholeR
             const Response reply = client.read();
             EXPECT_EQ(reply.status, 200) << c.name;
             EXPECT_EQ(reply.body.size(), c.fileSize) << c.name;
-            EXPECT_TRUE(reply.body == patterned(c.fileSize)) << c.name;
+            EXPECT_TRUE(reply.body == patternedBytes(c.fileSize)) << c.name;
         } catch (const std::exception& e) {
             ADD_FAILURE() << c.name << ": " << e.what();
         }

@@ -18,18 +18,13 @@ class ServerTest : public ::testing::Test {
         dir = new TempDir;
         dir->write("root/start.html", "<html>start</html>");
         dir->write("root/a.txt", "aaa");
-        dir->write("root/60k.bin", sixtyKiB());
+        dir->write("root/60k.bin", patternedBytes(60 * 1024));
         launcher = new LauncherProcess({.arguments = {(dir->path() / "root").string()}});
         port = launcher->port();
     }
     static void TearDownTestSuite() {
         delete launcher;
         delete dir;
-    }
-    static std::string sixtyKiB() {
-        std::string bytes(60 * 1024, '\0');
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
-        return bytes;
     }
     static inline TempDir* dir = nullptr;
     static inline LauncherProcess* launcher = nullptr;
@@ -217,7 +212,7 @@ TEST_F(ServerTest, RepliesBeyondWhatTheSocketTakesArriveWhole) {
     for (int i = 0; i < 100; ++i) {
         const auto reply = client.read();
         ASSERT_EQ(reply.status, 200);
-        ASSERT_EQ(reply.body, sixtyKiB()) << "reply " << i;
+        ASSERT_EQ(reply.body, patternedBytes(60 * 1024)) << "reply " << i;
     }
 }
 
