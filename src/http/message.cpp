@@ -40,6 +40,7 @@ void Reply::set(std::string_view name, std::string_view value) {
 
 void Reply::setText(std::string text) {
     body.file.reset();
+    body.toEnd = false;
     body.pieces.clear();
     body.pieces.emplace_back(std::move(text));
 }

@@ -206,6 +206,14 @@ asio::awaitable<error_code> sendPart(ClientSocket& client, std::string_view byte
     co_return ec;
 }
 
+// A body that ends with the connection and could not be read whole ends with a
+// reset, which the client cannot take for the body's end.
+error_code cutShort(ClientSocket& client, error_code ec) {
+    error_code ignored;
+    client.stream().socket().set_option(asio::socket_base::linger(true, 0), ignored);
+    return ec;
+}
+
 // The pieces, then the file read to its end. A failed read leaves a chunked
 // body without its last chunk, so the client knows it is incomplete.
 asio::awaitable<error_code> sendToEnd(ClientSocket& client, const Body& body, bool chunked) {
@@ -217,7 +225,7 @@ asio::awaitable<error_code> sendToEnd(ClientSocket& client, const Body& body, bo
     for (;;) {
         const ssize_t got = ::read(body.file.get(), chunk.data(), chunk.size());
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) co_return lastError();
+        if (got < 0) co_return chunked ? lastError() : cutShort(client, lastError());
         if (got == 0) break;
         const std::string_view read(chunk.data(), static_cast<std::size_t>(got));
         if (auto ec = co_await sendPart(client, read, chunked)) co_return ec;

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+
 namespace velandrix {
 
 UniqueFd openStreamSocket(int family) {
@@ -19,18 +21,23 @@ UniqueFd openStreamSocket(int family) {
     return fd;
 }
 
-// accept4 sets both flags in the one call; elsewhere they follow at once.
+// accept4 sets both flags in the one call; elsewhere they follow at once. A
+// connection that cannot be set up (macOS refuses options on one the client has
+// already reset) fails as an aborted connection: the listener is fine.
 UniqueFd acceptConnection(int listener) {
 #ifdef VELANDRIX_HAVE_ACCEPT4
     UniqueFd fd(::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!fd.valid()) return fd;
+    bool ready = true;
 #else
     UniqueFd fd(::accept(listener, nullptr, nullptr));
-    if (fd.valid() && (::fcntl(fd.get(), F_SETFD, FD_CLOEXEC) != 0 ||
-                       ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK) != 0)) {
-        fd.reset();
-    }
+    if (!fd.valid()) return fd;
+    bool ready = ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC) == 0 &&
+                 ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK) == 0;
 #endif
-    if (fd.valid() && !keepFromSignalling(fd.get())) fd.reset();
+    if (ready && keepFromSignalling(fd.get())) return fd;
+    fd.reset();
+    errno = ECONNABORTED;
     return fd;
 }
 

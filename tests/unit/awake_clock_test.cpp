@@ -60,8 +60,19 @@ TEST(AwakeClockTest, ReadsTheMonotonicClockThatSleepStops) {
     EXPECT_LE(awake, after);
 }
 
+// ThreadSanitizer's runtime leaves even a forked child unable to enter a new
+// user namespace; the other builds run this test.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool underThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool underThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool underThreadSanitizer = false;
+#endif
+
 TEST(AwakeClockTest, ADaysSleepDoesNotCount) {
     if (!std::filesystem::exists("/proc/self/ns/time")) GTEST_SKIP() << "no time namespaces";
+    if (underThreadSanitizer) GTEST_SKIP() << "no new user namespace under ThreadSanitizer";
     int channel[2];
     ASSERT_EQ(::pipe2(channel, O_CLOEXEC), 0);
     const pid_t child = ::fork();
