@@ -117,16 +117,27 @@ void Connection::close() {
 
 // A new connection's request seldom comes with it. Its first bytes are waited
 // for and then read at once, which spares a read that finds nothing and the
-// event loop's own setting up for reads. An error, or nothing when the client left.
+// event loop's own setting up for reads. The limit is a plain timer that cuts the
+// wait short: it costs far less than racing two awaited operations, and every
+// connection pays it. An error, or nothing when the client left.
 asio::awaitable<error_code> Connection::readFirstBytes(
     std::chrono::steady_clock::time_point deadline) {
-    using namespace asio::experimental::awaitable_operators;
+    auto& socket = client_.stream().socket();
     asio::steady_timer timer(client_.executor(), deadline);
-    auto ready =
-        co_await (client_.stream().socket().async_wait(asio::socket_base::wait_read, awaitTuple) ||
-                  timer.async_wait(awaitTuple));
-    if (ready.index() == 1) co_return make_error_code(asio::error::timed_out);
-    if (auto [ec] = std::get<0>(ready); ec) co_return ec;
+    // The timer's handler may run after this frame has gone: it keeps the
+    // connection, and finds its state there.
+    awaitingFirstBytes_ = true;
+    timer.async_wait([self = shared_from_this()](const error_code& ec) {
+        if (ec || !self->awaitingFirstBytes_) return;
+        self->firstBytesTimedOut_ = true;
+        error_code ignored;
+        self->client_.stream().socket().cancel(ignored);
+    });
+    auto [ec] = co_await socket.async_wait(asio::socket_base::wait_read, awaitTuple);
+    awaitingFirstBytes_ = false;
+    timer.cancel();
+    if (firstBytesTimedOut_) co_return make_error_code(asio::error::timed_out);
+    if (ec) co_return ec;
     const auto room = buffer_.prepare(firstReadSize);
     const ssize_t n = ::recv(client_.fd(), room.data(), room.size(), 0);
     if (n > 0) buffer_.commit(static_cast<std::size_t>(n));
