@@ -24,20 +24,6 @@ std::string Body::textPrefix(std::size_t limit) const {
     return prefix;
 }
 
-void Reply::set(boost::beast::http::field name, std::string_view value) {
-    set(boost::beast::http::to_string(name), value);
-}
-
-// Beast inserts a field right after the last one of its name; dropping the
-// older ones leaves the new one where they stood, under the name as first spelt.
-void Reply::set(std::string_view name, std::string_view value) {
-    const std::size_t older = fields.count(name);
-    const std::string_view spelling =
-        older > 0 ? std::string_view(fields.find(name)->name_string()) : name;
-    fields.insert(spelling, value);
-    for (std::size_t i = 0; i < older; ++i) fields.erase(fields.find(name));
-}
-
 void Reply::setText(std::string text) {
     body.file.reset();
     body.toEnd = false;

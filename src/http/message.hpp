@@ -4,7 +4,6 @@
 #pragma once
 
 #include <boost/beast/http/field.hpp>
-#include <boost/beast/http/fields.hpp>
 #include <boost/beast/http/message.hpp>
 #include <cstdint>
 #include <functional>
@@ -13,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "http/reply_fields.hpp"
 #include "http/request_target.hpp"
 #include "sys/unique_fd.hpp"
 
@@ -57,15 +57,17 @@ struct Body {
 struct Reply {
     unsigned status = 200;
     // Sent in the order the names were first set.
-    boost::beast::http::fields fields;
+    ReplyFields fields;
     Body body;
 
     // Makes the body this one text.
     void setText(std::string text);
     // Gives the field of that name this one value, where a field of that name
-    // stands already, at the end otherwise; Beast's own set() would move it to the end.
-    void set(boost::beast::http::field name, std::string_view value);
-    void set(std::string_view name, std::string_view value);
+    // stands already, under its spelling there, at the end otherwise.
+    void set(boost::beast::http::field name, std::string_view value) {
+        fields.set(to_string(name), value);
+    }
+    void set(std::string_view name, std::string_view value) { fields.set(name, value); }
 };
 
 // What serves one request: reads the request, fills in the reply.

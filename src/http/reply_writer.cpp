@@ -247,7 +247,7 @@ std::string formatHead(const Reply& reply, const Framing& framing) {
         boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(reply.status));
     head.append(reason.data(), reason.size());
     head += "\r\n";
-    for (const auto& f : reply.fields) appendField(head, f.name_string(), f.value());
+    head += reply.fields.lines();
     if (!framing.keepAlive)
         appendField(head, "Connection", "close");
     else if (framing.http10)

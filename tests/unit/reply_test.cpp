@@ -15,11 +15,13 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 Fields fieldsOf(const Reply& reply) {
     Fields fields;
-    for (const auto& f : reply.fields) fields.emplace_back(f.name_string(), f.value());
+    for (std::size_t i = 0; i < reply.fields.size(); ++i) {
+        fields.emplace_back(reply.fields.at(i).name, reply.fields.at(i).value);
+    }
     return fields;
 }
 
-TEST(ReplyTest, SetReplacesEveryFieldOfTheNameInPlace) {
+TEST(ReplyTest, SetReplacesTheFieldOfTheNameInPlace) {
     Reply reply;
     reply.set(field::content_type, "text/plain");
     reply.set(field::cache_control, "no-store");
@@ -34,16 +36,22 @@ TEST(ReplyTest, SetReplacesEveryFieldOfTheNameInPlace) {
 }
 
 TEST(ReplyTest, NamesKeepTheirSpellingAndFieldsSurviveTheirOwnReuse) {
+    const std::string longValue(400, 'v');
     Reply reply;
     reply.set("X-Content-Type-Options", "nosniff");
-    reply.set(field::last_modified, "Sun, 06 Nov 1994 08:49:37 GMT");
+    reply.set(field::last_modified, longValue);
+    // Values that view the fields themselves, while the fields grow.
     reply.set("Copy", reply.fields[field::last_modified]);
-    // A value that views the very field it replaces.
-    reply.set("x-content-type-options", reply.fields["X-Content-Type-Options"]);
+    reply.set("x-content-type-options", reply.fields["Copy"]);
+    reply.set(field::last_modified, "Sun, 06 Nov 1994 08:49:37 GMT");
     Reply moved = std::move(reply);
-    EXPECT_EQ(fieldsOf(moved), (Fields{{"X-Content-Type-Options", "nosniff"},
+    EXPECT_EQ(fieldsOf(moved), (Fields{{"X-Content-Type-Options", longValue},
                                        {"Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"},
-                                       {"Copy", "Sun, 06 Nov 1994 08:49:37 GMT"}}));
+                                       {"Copy", longValue}}));
+    EXPECT_EQ(moved.fields.lines(), "X-Content-Type-Options: " + longValue +
+                                        "\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+                                        "Copy: " +
+                                        longValue + "\r\n");
 }
 
 }  // namespace
