@@ -6,13 +6,13 @@
 namespace velandrix::http {
 
 // The socket comes non-blocking and close-on-exec from the accept.
-ClientSocket::ClientSocket(boost::asio::ip::tcp::socket socket) : stream_(std::move(socket)) {}
+ClientSocket::ClientSocket(boost::asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
 
 void ClientSocket::sendPromptly() {
     if (prompt_) return;
     prompt_ = true;
     boost::system::error_code ignored;
-    stream_.socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+    socket_.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
 }
 
 }  // namespace velandrix::http

@@ -17,7 +17,7 @@
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
+#include <optional>
 
 #include "http/completion.hpp"
 #include "http/discard_body.hpp"
@@ -122,7 +122,7 @@ void Connection::close() {
 // connection pays it. An error, or nothing when the client left.
 asio::awaitable<error_code> Connection::readFirstBytes(
     std::chrono::steady_clock::time_point deadline) {
-    auto& socket = client_.stream().socket();
+    auto& socket = client_.socket();
     asio::steady_timer timer(client_.executor(), deadline);
     // The timer's handler may run after this frame has gone: it keeps the
     // connection, and finds its state there.
@@ -131,7 +131,7 @@ asio::awaitable<error_code> Connection::readFirstBytes(
         if (ec || !self->awaitingFirstBytes_) return;
         self->firstBytesTimedOut_ = true;
         error_code ignored;
-        self->client_.stream().socket().cancel(ignored);
+        self->client_.socket().cancel(ignored);
     });
     auto [ec] = co_await socket.async_wait(asio::socket_base::wait_read, awaitTuple);
     awaitingFirstBytes_ = false;
@@ -150,25 +150,26 @@ asio::awaitable<error_code> Connection::readFirstBytes(
 // indefinitely, and a request that comes whole in its first read needs no
 // timer at all.
 asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool first) {
-    auto& stream = client_.stream();
     auto deadline = std::chrono::steady_clock::now() + readHeaderLimit_;
     if (first) {
         if (auto ec = co_await readFirstBytes(deadline)) co_return ec;
     } else if (buffer_.size() == 0) {
-        auto [ec, n] = co_await stream.async_read_some(buffer_.prepare(firstReadSize), awaitTuple);
+        auto [ec, n] =
+            co_await client_.socket().async_read_some(buffer_.prepare(firstReadSize), awaitTuple);
         if (ec) co_return ec;
         buffer_.commit(n);
         deadline = std::chrono::steady_clock::now() + readHeaderLimit_;
     }
-    if (buffer_.size() > 0) {
-        error_code ec;
-        buffer_.consume(parser.put(buffer_.data(), ec));
-        if (ec != beast::http::error::need_more) co_return ec;
+    std::optional<asio::steady_timer> timer;
+    for (;;) {
+        if (buffer_.size() > 0) {
+            error_code ec;
+            buffer_.consume(parser.put(buffer_.data(), ec));
+            if (ec != beast::http::error::need_more) co_return ec;
+        }
+        if (!timer) timer.emplace(client_.executor(), deadline);
+        if (auto ec = co_await readSomeBefore(*timer)) co_return ec;
     }
-    stream.expires_at(deadline);
-    auto [ec, n] = co_await beast::http::async_read_header(stream, buffer_, parser, awaitTuple);
-    stream.expires_never();
-    co_return ec;
 }
 
 // Reads what arrives into the buffer, giving up at `deadline`'s expiry.
@@ -176,7 +177,7 @@ asio::awaitable<error_code> Connection::readSomeBefore(asio::steady_timer& deadl
     using namespace asio::experimental::awaitable_operators;
     const std::size_t room = beast::read_size(buffer_, firstReadSize);
     if (room == 0) co_return make_error_code(beast::http::error::buffer_overflow);
-    auto& socket = client_.stream().socket();
+    auto& socket = client_.socket();
     auto first = co_await (socket.async_read_some(buffer_.prepare(room), awaitTuple) ||
                            deadline.async_wait(awaitTuple));
     if (first.index() == 1) co_return make_error_code(asio::error::timed_out);
@@ -246,7 +247,7 @@ asio::awaitable<std::pair<error_code, bool>> Connection::answer(RequestParser& p
 // it still sends until it closes too or the bounds run out; then the connection closes.
 asio::awaitable<void> Connection::closeGently() {
     error_code ignored;
-    client_.stream().socket().shutdown(asio::socket_base::shutdown_send, ignored);
+    client_.socket().shutdown(asio::socket_base::shutdown_send, ignored);
     asio::steady_timer deadline(client_.executor(), lingerTime);
     for (std::size_t dropped = 0; dropped < lingerBytes;) {
         buffer_.clear();

@@ -80,7 +80,7 @@ asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span
         } else if (sent == 0) {
             co_return fileShrank;  // the announced length can no longer be met
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            auto [ec] = co_await client.stream().socket().async_wait(asio::socket_base::wait_write,
+            auto [ec] = co_await client.socket().async_wait(asio::socket_base::wait_write,
                                                                      awaitTuple);
             if (ec) co_return ec;
         } else if (errno != EINTR) {
@@ -96,7 +96,7 @@ asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span
         const FileSpan part{span.offset, std::min<std::uint64_t>(span.length, gatherLimit)};
         if (auto ec = readSpan(fd, part, chunk)) co_return ec;
         auto [ec, n] =
-            co_await asio::async_write(client.stream().socket(), asio::buffer(chunk), awaitTuple);
+            co_await asio::async_write(client.socket(), asio::buffer(chunk), awaitTuple);
         if (ec) co_return ec;
         span.offset += part.length;
         span.length -= part.length;
@@ -153,7 +153,7 @@ class Gather {
             boost::beast::buffers_suffix<std::vector<asio::const_buffer>> rest(buffers_);
             rest.consume(sent);
             std::tie(ec, std::ignore) =
-                co_await asio::async_write(client.stream().socket(), rest, awaitTuple);
+                co_await asio::async_write(client.socket(), rest, awaitTuple);
         }
         buffers_.clear();
         owned_.clear();
@@ -202,7 +202,7 @@ asio::awaitable<error_code> sendPart(ClientSocket& client, std::string_view byte
     const std::array<asio::const_buffer, 3> parts = {
         asio::buffer(sizeLine, chunked ? static_cast<std::size_t>(sizeLength) : 0),
         asio::buffer(bytes), asio::buffer("\r\n", chunked ? 2 : 0)};
-    auto [ec, n] = co_await asio::async_write(client.stream().socket(), parts, awaitTuple);
+    auto [ec, n] = co_await asio::async_write(client.socket(), parts, awaitTuple);
     co_return ec;
 }
 
@@ -210,7 +210,7 @@ asio::awaitable<error_code> sendPart(ClientSocket& client, std::string_view byte
 // reset, which the client cannot take for the body's end.
 error_code cutShort(ClientSocket& client, error_code ec) {
     error_code ignored;
-    client.stream().socket().set_option(asio::socket_base::linger(true, 0), ignored);
+    client.socket().set_option(asio::socket_base::linger(true, 0), ignored);
     return ec;
 }
 
@@ -231,7 +231,7 @@ asio::awaitable<error_code> sendToEnd(ClientSocket& client, const Body& body, bo
         if (auto ec = co_await sendPart(client, read, chunked)) co_return ec;
     }
     if (!chunked) co_return error_code{};
-    auto [ec, n] = co_await asio::async_write(client.stream().socket(),
+    auto [ec, n] = co_await asio::async_write(client.socket(),
                                               asio::buffer("0\r\n\r\n", 5), awaitTuple);
     co_return ec;
 }
