@@ -10,6 +10,7 @@
 
 #include <sys/socket.h>
 
+#include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -138,10 +139,15 @@ asio::awaitable<error_code> Connection::readFirstBytes(
     timer.cancel();
     if (firstBytesTimedOut_) co_return make_error_code(asio::error::timed_out);
     if (ec) co_return ec;
-    const auto room = buffer_.prepare(firstReadSize);
-    const ssize_t n = ::recv(client_.fd(), room.data(), room.size(), 0);
-    if (n > 0) buffer_.commit(static_cast<std::size_t>(n));
+    // Read through the thread's scratch space, so that the buffer takes only what
+    // came: most connections end after their first request.
+    thread_local std::array<char, firstReadSize> scratch;
+    const ssize_t n = ::recv(client_.fd(), scratch.data(), scratch.size(), 0);
     if (n == 0) co_return make_error_code(beast::http::error::end_of_stream);
+    if (n > 0) {
+        const auto room = buffer_.prepare(static_cast<std::size_t>(n));
+        buffer_.commit(asio::buffer_copy(room, asio::buffer(scratch.data(), room.size())));
+    }
     co_return error_code{};
 }
 
