@@ -19,8 +19,9 @@ void dropLastElement(std::string& out, std::size_t floor) {
     out.resize(w);
 }
 
-// True when cleaning would change nothing: no empty, "." or ".." element and no
-// trailing "/". Most paths are already clean, and this costs one pass.
+}  // namespace
+
+// Most paths are already clean, and this costs one pass.
 bool isClean(std::string_view p) {
     if (p.empty() || (p.size() > 1 && p.back() == '/')) return false;
     std::size_t start = p[0] == '/' ? 1 : 0;
@@ -32,8 +33,6 @@ bool isClean(std::string_view p) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string clean(std::string_view p) {
     if (isClean(p)) return std::string(p);
@@ -100,44 +99,6 @@ std::string_view lastElement(std::string_view p) {
     if (p.empty()) return "/";
     const auto slash = p.rfind('/');
     return slash == std::string_view::npos ? p : p.substr(slash + 1);
-}
-
-Result<std::string> relative(std::string_view basePath, std::string_view targetPath) {
-    std::string base = clean(basePath);
-    const std::string target = clean(targetPath);
-    if (target == base) return success<std::string>(".");
-    if (base == ".") base.clear();
-    const bool baseRooted = !base.empty() && base[0] == '/';
-    const bool targetRooted = !target.empty() && target[0] == '/';
-    if (baseRooted != targetRooted) {
-        return failure<std::string>("cannot make " + target + " relative to " + base);
-    }
-    // Walk both paths element by element while they agree.
-    std::size_t b0 = 0, bi = 0, t0 = 0, ti = 0;
-    for (;;) {
-        while (bi < base.size() && base[bi] != '/') ++bi;
-        while (ti < target.size() && target[ti] != '/') ++ti;
-        if (std::string_view(target).substr(t0, ti - t0) !=
-            std::string_view(base).substr(b0, bi - b0)) {
-            break;
-        }
-        if (bi < base.size()) ++bi;
-        if (ti < target.size()) ++ti;
-        b0 = bi;
-        t0 = ti;
-    }
-    if (std::string_view(base).substr(b0, bi - b0) == "..") {
-        return failure<std::string>("cannot make " + target + " relative to " + base);
-    }
-    if (b0 == base.size()) return success(target.substr(t0));
-    std::string result;
-    const auto ups = 1 + std::count(base.begin() + static_cast<long>(b0), base.end(), '/');
-    for (long i = 0; i < ups; ++i) result += i == 0 ? ".." : "/..";
-    if (t0 != target.size()) {
-        result.push_back('/');
-        result.append(target, t0);
-    }
-    return success(std::move(result));
 }
 
 }  // namespace velandrix::path

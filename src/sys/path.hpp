@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
-#include "sys/result.hpp"
-
 namespace velandrix::path {
 
 // Folds runs of "/", drops "." elements and resolves ".." against the element
 // before it; ".." above the root vanishes, ".." above a relative start stays.
 std::string clean(std::string_view path);
+
+// True for a path with no empty, "." or ".." element and no trailing "/", which
+// clean() returns as it is.
+bool isClean(std::string_view path);
 
 // Joins the elements (leading empty ones skipped) with "/" and cleans the result;
 // all elements empty gives the empty path.
@@ -25,9 +27,5 @@ std::string_view extension(std::string_view path);
 
 // The last element once trailing "/" are gone; "/" for a path of slashes only.
 std::string_view lastElement(std::string_view path);
-
-// The path that leads from `base` to `target`; fails when one is absolute and the
-// other not, or when the way would have to climb out of an unknown "..".
-Result<std::string> relative(std::string_view base, std::string_view target);
 
 }  // namespace velandrix::path

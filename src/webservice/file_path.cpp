@@ -7,8 +7,15 @@ namespace velandrix {
 
 namespace {
 
-bool leavesRoot(std::string_view relative) {
-    return relative == ".." || relative.starts_with("../") || relative.starts_with("/");
+bool climbs(std::string_view relative) {
+    return relative == ".." || relative.starts_with("../");
+}
+
+// Whether the clean path `file` is the clean path `root` or lies below it.
+bool liesWithin(std::string_view root, std::string_view file) {
+    if (root == ".") return !file.starts_with('/') && !climbs(file);
+    if (root == "/") return file.starts_with('/');
+    return file.starts_with(root) && (file.size() == root.size() || file[root.size()] == '/');
 }
 
 }  // namespace
@@ -17,13 +24,16 @@ FilePath filePathFor(const std::string& root, std::string_view decodedPath) {
     FilePath result;
     if (decodedPath.starts_with('/')) decodedPath.remove_prefix(1);
     result.cleaned = path::clean(decodedPath.empty() ? "start.html" : decodedPath);
-    if (result.cleaned == "." || result.cleaned == ".." || result.cleaned.starts_with("../")) {
+    if (result.cleaned == "." || climbs(result.cleaned)) {
         result.refusal = FilePath::Refusal::forbidden;
         return result;
     }
     result.file = path::join({root, result.cleaned});
-    if (auto relative = path::relative(root, result.file);
-        !relative.ok() || leavesRoot(relative.value)) {
+    // Joining a path that does not climb cannot leave the root; the check holds that
+    // should either ever change. The root is nearly always clean, and is cleaned
+    // here only when it is not.
+    const std::string cleanedRoot = path::isClean(root) ? std::string() : path::clean(root);
+    if (!liesWithin(cleanedRoot.empty() ? std::string_view(root) : cleanedRoot, result.file)) {
         result.refusal = FilePath::Refusal::forbidden;
         return result;
     }

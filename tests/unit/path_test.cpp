@@ -60,31 +60,5 @@ TEST(PathTest, JoinDirectoryExtensionLastElement) {
     EXPECT_EQ(lastElement("docs/index.html"), "index.html");
 }
 
-TEST(PathTest, Relative) {
-    struct Case {
-        std::string_view base, target, result;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"/r", "/r", ".", true},
-        {"/r", "/r/a/b", "a/b", true},
-        {"/r", "/x", "../x", true},
-        {"/r/s", "/r", "..", true},
-        {"/r/s", "/t/u", "../../t/u", true},
-        {"/", "/a", "a", true},
-        {"/r", "r", "", false},
-        {"r", "/r", "", false},
-        {"../a", "b", "", false},
-        {"a", "b", "../b", true},
-    };
-    for (const auto& c : cases) {
-        auto r = relative(c.base, c.target);
-        EXPECT_EQ(r.ok(), c.ok) << c.base << " -> " << c.target;
-        if (c.ok) {
-            EXPECT_EQ(r.value, c.result) << c.base << " -> " << c.target;
-        }
-    }
-}
-
 }  // namespace
 }  // namespace velandrix::path
