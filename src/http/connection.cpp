@@ -227,7 +227,7 @@ asio::awaitable<bool> Connection::passOverBody(RequestParser& parser, const bool
 }
 
 // Writes the reply, then wakes the passing over of the body.
-asio::awaitable<error_code> Connection::writeAndSignal(Reply& reply, Framing framing,
+asio::awaitable<error_code> Connection::writeAndSignal(Reply& reply, Framing& framing,
                                                        bool& replySent,
                                                        asio::steady_timer& replySignal) {
     const error_code ec = co_await writeReply(client_, reply, framing);
@@ -239,7 +239,7 @@ asio::awaitable<error_code> Connection::writeAndSignal(Reply& reply, Framing fra
 // Sends the reply while the body is passed over. Returns the writing's error and
 // whether the body was passed over whole.
 asio::awaitable<std::pair<error_code, bool>> Connection::answer(RequestParser& parser, Reply& reply,
-                                                                Framing framing) {
+                                                                Framing& framing) {
     using namespace asio::experimental::awaitable_operators;
     if (parser.is_done()) co_return std::pair{co_await writeReply(client_, reply, framing), true};
     bool replySent = false;
@@ -272,7 +272,8 @@ asio::awaitable<void> Connection::run() {
         if (!ec && hasUnreadableBodyLength(parser)) ec = beast::http::error::bad_transfer_encoding;
         if (ec) {
             if (auto reply = replyToUnreadable(ec)) {
-                ec = co_await writeReply(client_, *reply, {});
+                Framing closing;
+                ec = co_await writeReply(client_, *reply, closing);
                 if (!ec) co_await closeGently();
             }
             co_return;
@@ -283,8 +284,6 @@ asio::awaitable<void> Connection::run() {
         Framing framing{.keepAlive = parser.get().keep_alive() && bodyCanBePassedOver(parser),
                         .headOnly = header.method() == beast::http::verb::head,
                         .http10 = header.version() == 10};
-        // Without a length, an HTTP/1.0 reply ends with its connection.
-        if (reply.body.toEnd && framing.http10) framing.keepAlive = false;
         auto [written, passed] = co_await answer(parser, reply, framing);
         if (written) co_return;
         if (framing.keepAlive && passed) continue;

@@ -42,10 +42,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     boost::asio::awaitable<bool> passOverBody(RequestParser& parser, const bool& replySent,
                                               boost::asio::steady_timer& replySignal);
     boost::asio::awaitable<boost::system::error_code> writeAndSignal(
-        Reply& reply, Framing framing, bool& replySent, boost::asio::steady_timer& replySignal);
+        Reply& reply, Framing& framing, bool& replySent, boost::asio::steady_timer& replySignal);
     boost::asio::awaitable<std::pair<boost::system::error_code, bool>> answer(RequestParser& parser,
                                                                               Reply& reply,
-                                                                              Framing framing);
+                                                                              Framing& framing);
     boost::asio::awaitable<void> closeGently();
 
     ClientSocket client_;

@@ -49,6 +49,12 @@ std::string freshBoundary() {
     return boundary;
 }
 
+// A regular file's status may misstate its length: files of /proc say they are
+// empty, sysfs files a page for a few bytes. Files whose status says no more
+// than readIntoMemoryLength are read, up to maxLearnedLength, to learn their
+// true length.
+constexpr std::size_t maxLearnedLength = 1024 * 1024;
+
 // The file's bytes from its start, up to its end or just past maxLearnedLength.
 struct LearnedContent {
     std::string bytes;
@@ -187,7 +193,7 @@ void serveBytes(const Request& request, Reply& reply, std::string_view name,
                 const timespec& modified, FileContent content) {
     Source source{content.file.get(), std::nullopt};
     bool lengthKnown = true;
-    if (content.size <= readAheadLength) {
+    if (content.size <= readIntoMemoryLength) {
         LearnedContent learned = readToLearnLength(source.file, content.size);
         if (learned.failed) {
             reply.fields.erase(field::cache_control);

@@ -39,6 +39,12 @@ struct FileSpan {
     std::uint64_t length = 0;
 };
 
+// File bytes up to this many at a time are read into memory rather than sent
+// straight from the file: a file whose status says no more, to learn its true
+// length; a span, to join the head in one gathered write; each read of a file
+// sent to its end.
+inline constexpr std::size_t readIntoMemoryLength = 64 * 1024;
+
 // A body made of text pieces and spans of one open file, in the order they are sent.
 struct Body {
     UniqueFd file;

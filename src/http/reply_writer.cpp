@@ -32,10 +32,6 @@ using boost::system::error_code;
 
 namespace {
 
-// File bytes up to this many per gathered write are read into memory rather than sent from the
-// file.
-constexpr std::size_t gatherLimit = 64 * 1024;
-
 #ifdef VELANDRIX_HAVE_MSG_NOSIGNAL
 constexpr int sendFlags = MSG_DONTWAIT | MSG_NOSIGNAL;
 #else
@@ -80,8 +76,8 @@ asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span
         } else if (sent == 0) {
             co_return fileShrank;  // the announced length can no longer be met
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            auto [ec] = co_await client.socket().async_wait(asio::socket_base::wait_write,
-                                                                     awaitTuple);
+            auto [ec] =
+                co_await client.socket().async_wait(asio::socket_base::wait_write, awaitTuple);
             if (ec) co_return ec;
         } else if (errno != EINTR) {
             co_return lastError();
@@ -93,10 +89,10 @@ asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span
 asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span) {
     std::string chunk;
     while (span.length > 0) {
-        const FileSpan part{span.offset, std::min<std::uint64_t>(span.length, gatherLimit)};
+        const FileSpan part{span.offset,
+                            std::min<std::uint64_t>(span.length, readIntoMemoryLength)};
         if (auto ec = readSpan(fd, part, chunk)) co_return ec;
-        auto [ec, n] =
-            co_await asio::async_write(client.socket(), asio::buffer(chunk), awaitTuple);
+        auto [ec, n] = co_await asio::async_write(client.socket(), asio::buffer(chunk), awaitTuple);
         if (ec) co_return ec;
         span.offset += part.length;
         span.length -= part.length;
@@ -145,7 +141,7 @@ class Gather {
         add(owned_.back());
         return {};
     }
-    bool fits(std::uint64_t more) const { return size_ + more <= gatherLimit; }
+    bool fits(std::uint64_t more) const { return size_ + more <= readIntoMemoryLength; }
     asio::awaitable<error_code> flush(ClientSocket& client) {
         if (buffers_.empty()) co_return error_code{};
         auto [ec, sent] = sendNow(client.fd(), buffers_);
@@ -221,7 +217,7 @@ asio::awaitable<error_code> sendToEnd(ClientSocket& client, const Body& body, bo
         if (auto ec = co_await sendPart(client, std::get<std::string>(piece), chunked))
             co_return ec;
     }
-    std::string chunk(gatherLimit, '\0');
+    std::string chunk(readIntoMemoryLength, '\0');
     for (;;) {
         const ssize_t got = ::read(body.file.get(), chunk.data(), chunk.size());
         if (got < 0 && errno == EINTR) continue;
@@ -231,8 +227,8 @@ asio::awaitable<error_code> sendToEnd(ClientSocket& client, const Body& body, bo
         if (auto ec = co_await sendPart(client, read, chunked)) co_return ec;
     }
     if (!chunked) co_return error_code{};
-    auto [ec, n] = co_await asio::async_write(client.socket(),
-                                              asio::buffer("0\r\n\r\n", 5), awaitTuple);
+    auto [ec, n] =
+        co_await asio::async_write(client.socket(), asio::buffer("0\r\n\r\n", 5), awaitTuple);
     co_return ec;
 }
 
@@ -258,8 +254,9 @@ std::string formatHead(const Reply& reply, const Framing& framing) {
 
 }  // namespace
 
-asio::awaitable<error_code> writeReply(ClientSocket& client, Reply& reply, Framing framing) {
+asio::awaitable<error_code> writeReply(ClientSocket& client, Reply& reply, Framing& framing) {
     const bool chunked = !framing.http10;
+    if (reply.body.toEnd && !chunked) framing.keepAlive = false;
     completeReply(reply, chunked);
     const std::string head = formatHead(reply, framing);
     Gather gather(reply.body.pieces.size());

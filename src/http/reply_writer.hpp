@@ -23,9 +23,10 @@ struct Framing {
 // Completes the reply with what the server owes every reply ("Date", the body's
 // "Content-Length" where a body is allowed, a sniffed "Content-Type" for an
 // untyped body) and writes it. A body whose length is unknown goes out chunked,
-// or to an HTTP/1.0 client as it is, when the framing closes the connection. An
-// error means the connection can carry nothing more.
+// or to an HTTP/1.0 client as it is, ending with the connection: then the
+// framing's keepAlive is cleared. An error means the connection can carry
+// nothing more.
 boost::asio::awaitable<boost::system::error_code> writeReply(ClientSocket& client, Reply& reply,
-                                                             Framing framing);
+                                                             Framing& framing);
 
 }  // namespace velandrix::http
