@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "launcher_process.hpp"
+#include "served_root_test.hpp"
 
 namespace velandrix::testing {
 namespace {
@@ -21,7 +22,7 @@ const std::string thousand = [] {
     return s;
 }();
 
-class ContentReplyTest : public ::testing::Test {
+class ContentReplyTest : public ServedRootTest {
   protected:
     static void SetUpTestSuite() {
         dir = new TempDir;
@@ -39,13 +40,11 @@ class ContentReplyTest : public ::testing::Test {
         std::ofstream(far) << "old";
         setTime(far, 253402300800);
         std::filesystem::create_symlink(far, dir->path() / "root/far.txt");
-        launcher = new LauncherProcess({.arguments = {(dir->path() / "root").string()}});
-        port = launcher->port();
+        serveRoot();
         lastModified = roundTrip(port, get("/data.txt")).header("Last-Modified");
     }
     static void TearDownTestSuite() {
-        delete launcher;
-        delete dir;
+        ServedRootTest::TearDownTestSuite();
         std::filesystem::remove(far);
     }
     static Response fetch(std::string_view extra, std::string_view target = "/data.txt",
@@ -54,9 +53,6 @@ class ContentReplyTest : public ::testing::Test {
     }
 
     static inline std::string far;
-    static inline TempDir* dir = nullptr;
-    static inline LauncherProcess* launcher = nullptr;
-    static inline int port = 0;
     static inline std::string lastModified;
 };
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "launcher_process.hpp"
+#include "served_root_test.hpp"
 
 namespace velandrix::testing {
 namespace {
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
 
-class FileHandlerTest : public ::testing::Test {
+class FileHandlerTest : public ServedRootTest {
   protected:
     static void SetUpTestSuite() {
         dir = new TempDir;
@@ -36,20 +37,11 @@ class FileHandlerTest : public ::testing::Test {
         fs::create_symlink(dir->path() / "secret.txt", dir->path() / "root/linked.txt");
         fs::create_symlink(dir->path() / "gone", dir->path() / "root/dangling.txt");
         ::mkfifo((dir->path() / "root/pipe").c_str(), 0644);
-        launcher = new LauncherProcess({.arguments = {(dir->path() / "root").string()}});
-        port = launcher->port();
-    }
-    static void TearDownTestSuite() {
-        delete launcher;
-        delete dir;
+        serveRoot();
     }
     static Response fetch(std::string_view target, std::string_view method = "GET") {
         return roundTrip(port, get(target, "", method), method == "HEAD");
     }
-
-    static inline TempDir* dir = nullptr;
-    static inline LauncherProcess* launcher = nullptr;
-    static inline int port = 0;
 };
 
 TEST_F(FileHandlerTest, RootServesStartPageWithFileHeaders) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher_process.hpp"
+#include "served_root_test.hpp"
 
 namespace velandrix::testing {
 namespace {
@@ -12,23 +13,15 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t MiB = 1024 * 1024;
 
-class ReplyDeliveryTest : public ::testing::Test {
+class ReplyDeliveryTest : public ServedRootTest {
   protected:
     static void SetUpTestSuite() {
         dir = new TempDir;
         dir->write("root/start.html", "start");
         dir->write("root/32m.bin", patternedBytes(32 * MiB));
         dir->write("root/200k.bin", patternedBytes(200 * 1000));
-        launcher = new LauncherProcess({.arguments = {(dir->path() / "root").string()}});
-        port = launcher->port();
+        serveRoot();
     }
-    static void TearDownTestSuite() {
-        delete launcher;
-        delete dir;
-    }
-    static inline TempDir* dir = nullptr;
-    static inline LauncherProcess* launcher = nullptr;
-    static inline int port = 0;
 };
 
 struct SentFirst {

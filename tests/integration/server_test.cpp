@@ -6,29 +6,22 @@
 #include <thread>
 
 #include "launcher_process.hpp"
+#include "served_root_test.hpp"
 
 namespace velandrix::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public ServedRootTest {
   protected:
     static void SetUpTestSuite() {
         dir = new TempDir;
         dir->write("root/start.html", "<html>start</html>");
         dir->write("root/a.txt", "aaa");
         dir->write("root/60k.bin", patternedBytes(60 * 1024));
-        launcher = new LauncherProcess({.arguments = {(dir->path() / "root").string()}});
-        port = launcher->port();
+        serveRoot();
     }
-    static void TearDownTestSuite() {
-        delete launcher;
-        delete dir;
-    }
-    static inline TempDir* dir = nullptr;
-    static inline LauncherProcess* launcher = nullptr;
-    static inline int port = 0;
 };
 
 TEST_F(ServerTest, EveryReplyCarriesAnImfFixdate) {
