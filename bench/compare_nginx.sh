@@ -9,6 +9,8 @@ set -euo pipefail
 
 script=$(readlink -f "$0")
 cd "$(dirname "$script")/.."
+# shellcheck source=bench/nginx_conf.sh
+. bench/nginx_conf.sh
 launcher=${1:-build/release/Velandrix.app/Contents/MacOS/Velandrix}
 rounds=${ROUNDS:-5}
 duration=${DURATION:-5}
@@ -241,42 +243,11 @@ stop_launcher() {
     launcher_pid=
 }
 
-write_nginx_conf() {
-    mkdir "$work/nginx"
-    cat > "$work/nginx/nginx.conf" <<EOF
-worker_processes $threads;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 4096; }
-http {
-    include /etc/nginx/mime.types;
-    default_type application/octet-stream;
-    sendfile on;
-    open_file_cache off;
-    access_log off;
-    etag off;
-    # The launcher never ends a keep-alive connection after a number of requests.
-    keepalive_requests 1000000;
-    keepalive_timeout 75s;
-    client_body_temp_path $work/nginx/body;
-    proxy_temp_path $work/nginx/proxy;
-    fastcgi_temp_path $work/nginx/fastcgi;
-    uwsgi_temp_path $work/nginx/uwsgi;
-    scgi_temp_path $work/nginx/scgi;
-    server {
-        listen 127.0.0.1:$nginx_port;
-        root $site;
-        add_header Cache-Control no-store;
-    }
-}
-EOF
-}
-
 # Root in this namespace may not call setgroups, which nginx's workers do when
 # started as root; in a nested user namespace nginx is not root and keeps its
 # identity, while the kernel still sees the files' owner.
 start_nginx() {
-    write_nginx_conf
+    write_nginx_conf "$work/nginx" "$site" "$nginx_port" "$threads"
     unshare --user nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
     nginx_pid=$!
     local tries=0

@@ -11,6 +11,8 @@ set -euo pipefail
 
 script=$(readlink -f "$0")
 cd "$(dirname "$script")/.."
+# shellcheck source=bench/nginx_conf.sh
+. bench/nginx_conf.sh
 [ $# -gt 0 ] || set -- build/release/Velandrix.app/Contents/MacOS/Velandrix
 
 # Starts the server under callgrind, loads it, then counts a second load alone.
@@ -47,25 +49,8 @@ inside() {
     for launcher in "$@"; do
         VELANDRIX_TEST_NO_BROWSER=1 count "$launcher" "$launcher" "$work/site"
     done
-    mkdir "$work/nginx"
-    cat > "$work/nginx/nginx.conf" <<EOC
-worker_processes 1;
-master_process off;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 4096; }
-http {
-    default_type application/octet-stream;
-    sendfile on;
-    open_file_cache off;
-    access_log off;
-    etag off;
-    client_body_temp_path $work/nginx/body;
-    server { listen 127.0.0.1:8765; root $work/site; add_header Cache-Control no-store; }
-}
-EOC
-    count nginx nginx -p "$work/nginx" -c "$work/nginx/nginx.conf"
+    write_nginx_conf "$work/nginx" "$work/site" 8765 1
+    count nginx nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g "daemon off; master_process off;"
 }
 
 if [ "${IN_PRIVATE_NETWORK:-}" = 1 ]; then

@@ -9,6 +9,8 @@ set -euo pipefail
 
 script=$(readlink -f "$0")
 cd "$(dirname "$script")/.."
+# shellcheck source=bench/nginx_conf.sh
+. bench/nginx_conf.sh
 [ $# -gt 0 ] || set -- build/release/Velandrix.app/Contents/MacOS/Velandrix
 calls="accept accept4 epoll_ctl epoll_wait recvfrom recvmsg sendmsg sendfile64 writev openat newfstatat read pread64 close ioctl fcntl timerfd_settime futex"
 
@@ -49,22 +51,7 @@ inside() {
         kill "$pid"
         wait "$pid" 2>/dev/null || true
     done
-    mkdir "$work/nginx"
-    cat > "$work/nginx/nginx.conf" <<EOF
-worker_processes 2;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 4096; }
-http {
-    default_type application/octet-stream;
-    sendfile on;
-    open_file_cache off;
-    access_log off;
-    etag off;
-    client_body_temp_path $work/nginx/body;
-    server { listen 127.0.0.1:8800; root $work/site; add_header Cache-Control no-store; }
-}
-EOF
+    write_nginx_conf "$work/nginx" "$work/site" 8800 2
     nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
     sleep 0.5
     count nginx "$(pgrep -d, -f 'nginx: worker')" 8800
