@@ -13,6 +13,8 @@ script=$(readlink -f "$0")
 cd "$(dirname "$script")/.."
 # shellcheck source=bench/nginx_conf.sh
 . bench/nginx_conf.sh
+# shellcheck source=bench/per_request.sh
+. bench/per_request.sh
 [ $# -gt 0 ] || set -- build/release/Velandrix.app/Contents/MacOS/Velandrix
 
 # Starts the server under callgrind, loads it, then counts a second load alone.
@@ -37,13 +39,7 @@ count() { # label, server command...
 }
 
 inside() {
-    work=$(mktemp -d)
-    chmod 755 "$work"
-    trap 'pkill -P $$ 2>/dev/null; rm -rf "$work"' EXIT
-    ip link set lo up
-    mkdir "$work/site"
-    echo start > "$work/site/start.html"
-    head -c 1024 /dev/urandom > "$work/site/1k.bin"
+    make_scratch_site
     echo "| Server | Load | Instructions per request |"
     echo "|---|---|--:|"
     for launcher in "$@"; do
@@ -53,12 +49,6 @@ inside() {
     count nginx nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g "daemon off; master_process off;"
 }
 
-if [ "${IN_PRIVATE_NETWORK:-}" = 1 ]; then
-    inside "$@"
-else
-    command -v wrk >/dev/null && command -v nginx >/dev/null && command -v valgrind >/dev/null ||
-        apt-get install -y -qq wrk nginx-light valgrind >/dev/null
-    launchers=()
-    for launcher in "$@"; do launchers+=("$(readlink -f "$launcher")"); done
-    IN_PRIVATE_NETWORK=1 exec unshare -n "$script" "${launchers[@]}"
-fi
+command -v wrk >/dev/null && command -v nginx >/dev/null && command -v valgrind >/dev/null ||
+    apt-get install -y -qq wrk nginx-light valgrind >/dev/null
+run_in_private_network "$@"

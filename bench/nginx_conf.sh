@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The nginx that the benchmarks measure the launcher against, configured as
 # close to the launcher's way of serving as nginx allows. Sourced by them.
 

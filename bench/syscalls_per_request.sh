@@ -11,6 +11,8 @@ script=$(readlink -f "$0")
 cd "$(dirname "$script")/.."
 # shellcheck source=bench/nginx_conf.sh
 . bench/nginx_conf.sh
+# shellcheck source=bench/per_request.sh
+. bench/per_request.sh
 [ $# -gt 0 ] || set -- build/release/Velandrix.app/Contents/MacOS/Velandrix
 calls="accept accept4 epoll_ctl epoll_wait recvfrom recvmsg sendmsg sendfile64 writev openat newfstatat read pread64 close ioctl fcntl timerfd_settime futex"
 
@@ -34,13 +36,7 @@ count() { # label, comma-separated thread ids, port
 }
 
 inside() {
-    work=$(mktemp -d)
-    chmod 755 "$work"
-    trap 'pkill -P $$ 2>/dev/null; rm -rf "$work"' EXIT
-    ip link set lo up
-    mkdir "$work/site"
-    echo start > "$work/site/start.html"
-    head -c 1024 /dev/urandom > "$work/site/1k.bin"
+    make_scratch_site
     echo "| Server | Calls per request | By call |"
     echo "|---|--:|---|"
     for launcher in "$@"; do
@@ -57,12 +53,6 @@ inside() {
     count nginx "$(pgrep -d, -f 'nginx: worker')" 8800
 }
 
-if [ "${IN_PRIVATE_NETWORK:-}" = 1 ]; then
-    inside "$@"
-else
-    command -v wrk >/dev/null && command -v nginx >/dev/null && command -v perf >/dev/null ||
-        apt-get install -y -qq wrk nginx-light linux-perf >/dev/null
-    launchers=()
-    for launcher in "$@"; do launchers+=("$(readlink -f "$launcher")"); done
-    IN_PRIVATE_NETWORK=1 exec unshare -n "$script" "${launchers[@]}"
-fi
+command -v wrk >/dev/null && command -v nginx >/dev/null && command -v perf >/dev/null ||
+    apt-get install -y -qq wrk nginx-light linux-perf >/dev/null
+run_in_private_network "$@"
