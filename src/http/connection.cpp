@@ -153,8 +153,8 @@ asio::awaitable<error_code> Connection::readFirstBytes(
 
 // The limit runs from the connection's acceptance for its first request, and
 // from the first byte for later ones. Between requests a connection may idle
-// indefinitely, and a request that comes whole in its first read needs no
-// timer at all.
+// indefinitely, and a later request that comes whole in its first read needs
+// no timer at all.
 asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool first) {
     auto deadline = std::chrono::steady_clock::now() + readHeaderLimit_;
     if (first) {

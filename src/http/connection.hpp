@@ -52,7 +52,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     boost::beast::flat_buffer buffer_;
     const Handler& handler_;
     std::chrono::steady_clock::duration readHeaderLimit_;
-    // The first request's wait and its limit, shared with the timer that ends it.
+    // The first request's wait, once per connection, and its limit, shared with
+    // the timer that ends it. Only the connection's thread runs either.
     bool awaitingFirstBytes_ = false;
     bool firstBytesTimedOut_ = false;
 };

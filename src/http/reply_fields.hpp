@@ -22,7 +22,8 @@ class ReplyFields {
 
     // Names are compared without regard to case; a name has one field at most.
     std::size_t count(std::string_view name) const;
-    // The value of the name, or the empty text.
+    // The value of the name, or the empty text. A value viewed here, or through
+    // at(), holds until the next set or erase.
     std::string_view operator[](std::string_view name) const;
     void erase(std::string_view name);
     // Gives the name this value where it stands, under its spelling there; at

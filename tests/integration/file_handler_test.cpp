@@ -215,13 +215,19 @@ TEST_F(FileHandlerTest, FilesLongerThanTheirStatusSaysAreServedWholeAsTheyAreRea
     }
     EXPECT_EQ(client.read().body, "console.log(1);\n");
 
-    Client http10(port);
-    http10.send("GET /symbols.txt HTTP/1.0\r\n\r\n");
-    const std::string raw = http10.readToEnd();
-    const std::size_t bodyStart = raw.find("\r\n\r\n") + 4;
-    EXPECT_TRUE(raw.starts_with("HTTP/1.1 200 OK\r\n"));
-    EXPECT_EQ(raw.substr(0, bodyStart).find("Content-Length"), std::string::npos);
-    EXPECT_TRUE(raw.substr(bodyStart) == contentOf("/proc/kallsyms"));
+    // HTTP/1.0 knows no chunks: the body ends with the connection, even one
+    // that the client asked to keep.
+    for (const std::string_view keep : {"", "Connection: keep-alive\r\n"}) {
+        Client http10(port);
+        http10.send("GET /symbols.txt HTTP/1.0\r\n" + std::string(keep) + "\r\n");
+        const std::string raw = http10.readToEnd();
+        const std::size_t bodyStart = raw.find("\r\n\r\n") + 4;
+        const std::string head = raw.substr(0, bodyStart);
+        EXPECT_TRUE(raw.starts_with("HTTP/1.1 200 OK\r\n")) << keep;
+        EXPECT_EQ(head.find("Content-Length"), std::string::npos) << keep;
+        EXPECT_NE(head.find("\r\nConnection: close\r\n"), std::string::npos) << keep;
+        EXPECT_TRUE(raw.substr(bodyStart) == contentOf("/proc/kallsyms")) << keep;
+    }
 }
 
 TEST_F(FileHandlerTest, ChangedFilesAreServedChanged) {

@@ -34,7 +34,7 @@ TEST(ServerCloseTest, ClosingCutsOffEveryConnectionAtOnce) {
     InProcessServer server(dir.path().string());
 
     // Downloads that stall because nobody reads them, an idle keep-alive
-    // connection and a client still sending its header.
+    // connection, a client still sending its header and one that sends nothing.
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < 20; ++i) {
         clients.push_back(std::make_unique<Client>(server.port));
@@ -45,11 +45,13 @@ TEST(ServerCloseTest, ClosingCutsOffEveryConnectionAtOnce) {
     EXPECT_EQ(idle->read().body, "start");
     Client slow(server.port);
     slow.send("GET /start.html HTTP/1.1\r\n");
+    Client silent(server.port);
     std::this_thread::sleep_for(200ms);
 
     EXPECT_LT(server.closeByWatchdog(), 1s);
     EXPECT_TRUE(idle->closedWithoutReply(1s));
     EXPECT_TRUE(slow.closedWithoutReply(1s));
+    EXPECT_TRUE(silent.closedWithoutReply(1s));
 }
 
 // New descriptors take the lowest free number, and the limit caps that number:

@@ -33,6 +33,8 @@ TEST(FilePathTest, FilesLieBelowTheRootOrAreRefused) {
         {"./", "//a", Refusal::none, "a"},
         {"site", "/a", Refusal::none, "site/a"},
         {"..", "/a", Refusal::none, "../a"},
+        // An empty root is the working directory, which an absolute path leaves.
+        {"", "//etc/passwd", Refusal::forbidden, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.root + " " + c.path);
