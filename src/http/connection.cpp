@@ -106,10 +106,12 @@ Reply respond(const Handler& handler, const beast::http::request_header<>& heade
 }  // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, const Handler& handler,
+                       FirstRequestWaits& firstRequests,
                        std::chrono::steady_clock::duration readHeaderLimit)
     : client_(std::move(socket)),
       buffer_(maxBufferedBytes),
       handler_(handler),
+      firstRequests_(firstRequests),
       readHeaderLimit_(readHeaderLimit) {}
 
 void Connection::close() {
@@ -118,27 +120,9 @@ void Connection::close() {
 
 // A new connection's request seldom comes with it. Its first bytes are waited
 // for and then read at once, which spares a read that finds nothing and the
-// event loop's own setting up for reads. The limit is a plain timer that cuts the
-// wait short: it costs far less than racing two awaited operations, and every
-// connection pays it. An error, or nothing when the client left.
-asio::awaitable<error_code> Connection::readFirstBytes(
-    std::chrono::steady_clock::time_point deadline) {
-    auto& socket = client_.socket();
-    asio::steady_timer timer(client_.executor(), deadline);
-    // The timer's handler may run after this frame has gone: it keeps the
-    // connection, and finds its state there.
-    awaitingFirstBytes_ = true;
-    timer.async_wait([self = shared_from_this()](const error_code& ec) {
-        if (ec || !self->awaitingFirstBytes_) return;
-        self->firstBytesTimedOut_ = true;
-        error_code ignored;
-        self->client_.socket().cancel(ignored);
-    });
-    auto [ec] = co_await socket.async_wait(asio::socket_base::wait_read, awaitTuple);
-    awaitingFirstBytes_ = false;
-    timer.cancel();
-    if (firstBytesTimedOut_) co_return make_error_code(asio::error::timed_out);
-    if (ec) co_return ec;
+// event loop's own setting up for reads. An error, or nothing when the client left.
+asio::awaitable<error_code> Connection::readFirstBytes() {
+    if (auto ec = co_await firstRequests_.wait(client_.socket())) co_return ec;
     // Read through the thread's scratch space, so that the buffer takes only what
     // came: most connections end after their first request.
     thread_local std::array<char, firstReadSize> scratch;
@@ -158,7 +142,7 @@ asio::awaitable<error_code> Connection::readFirstBytes(
 asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool first) {
     auto deadline = std::chrono::steady_clock::now() + readHeaderLimit_;
     if (first) {
-        if (auto ec = co_await readFirstBytes(deadline)) co_return ec;
+        if (auto ec = co_await readFirstBytes()) co_return ec;
     } else if (buffer_.size() == 0) {
         auto [ec, n] =
             co_await client_.socket().async_read_some(buffer_.prepare(firstReadSize), awaitTuple);

@@ -11,6 +11,7 @@
 
 #include "http/client_socket.hpp"
 #include "http/discard_body.hpp"
+#include "http/first_request_waits.hpp"
 #include "http/message.hpp"
 #include "http/reply_writer.hpp"
 
@@ -20,7 +21,10 @@ using RequestParser = boost::beast::http::request_parser<DiscardBody>;
 
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
+    // The first request is waited for among `firstRequests`, under their limit;
+    // `readHeaderLimit` is the limit of later requests from their first byte.
     Connection(boost::asio::ip::tcp::socket socket, const Handler& handler,
+               FirstRequestWaits& firstRequests,
                std::chrono::steady_clock::duration readHeaderLimit);
 
     // Serves requests until the client leaves, a request is malformed or close() is called.
@@ -32,8 +36,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     boost::asio::any_io_executor executor() { return client_.executor(); }
 
   private:
-    boost::asio::awaitable<boost::system::error_code> readFirstBytes(
-        std::chrono::steady_clock::time_point deadline);
+    boost::asio::awaitable<boost::system::error_code> readFirstBytes();
     // Reads a request header into the parser under the read-header limit.
     boost::asio::awaitable<boost::system::error_code> readHeader(RequestParser& parser, bool first);
     boost::asio::awaitable<boost::system::error_code> readSomeBefore(
@@ -51,11 +54,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     ClientSocket client_;
     boost::beast::flat_buffer buffer_;
     const Handler& handler_;
+    FirstRequestWaits& firstRequests_;
     std::chrono::steady_clock::duration readHeaderLimit_;
-    // The first request's wait, once per connection, and its limit, shared with
-    // the timer that ends it. Only the connection's thread runs either.
-    bool awaitingFirstBytes_ = false;
-    bool firstBytesTimedOut_ = false;
 };
 
 }  // namespace velandrix::http

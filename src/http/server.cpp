@@ -68,7 +68,7 @@ Server::Server(Handler handler, std::chrono::steady_clock::duration readHeaderLi
                unsigned threads)
     : threads_(threads), handler_(std::move(handler)), readHeaderLimit_(readHeaderLimit) {
     for (std::size_t i = 0; i < threads_.size(); ++i) {
-        loops_.push_back(std::make_unique<Loop>(threads_.context(i)));
+        loops_.push_back(std::make_unique<Loop>(threads_.context(i), readHeaderLimit_));
     }
 }
 
@@ -102,6 +102,7 @@ void Server::close() {
             error_code ignored;
             loop.acceptor.close(ignored);
             loop.pauseTimer.cancel();
+            loop.firstRequests.close();
         });
     }
 }
@@ -159,7 +160,8 @@ void Server::startConnection(Loop& serving, UniqueFd fd) {
     if (ec) return;
     fd.release();
     ++serving.open;
-    connections_.start(std::make_shared<Connection>(std::move(socket), handler_, readHeaderLimit_),
+    connections_.start(std::make_shared<Connection>(std::move(socket), handler_,
+                                                    serving.firstRequests, readHeaderLimit_),
                        [&serving] { --serving.open; });
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "http/connection_manager.hpp"
+#include "http/first_request_waits.hpp"
 #include "http/message.hpp"
 #include "http/serving_threads.hpp"
 #include "sys/unique_fd.hpp"
@@ -38,12 +39,17 @@ class Server {
     // A serving thread's event loop, with its own descriptor of the listening
     // socket, so that a connection starts on the thread that took it.
     struct Loop {
-        explicit Loop(boost::asio::io_context& context)
-            : context(context), acceptor(context), pauseTimer(context) {}
+        Loop(boost::asio::io_context& context, std::chrono::steady_clock::duration readHeaderLimit)
+            : context(context),
+              acceptor(context),
+              pauseTimer(context),
+              firstRequests(context, readHeaderLimit) {}
         boost::asio::io_context& context;
         boost::asio::ip::tcp::acceptor acceptor;
         // The pause after running out of descriptors; closing cuts it short.
         boost::asio::steady_timer pauseTimer;
+        // The connections it serves that wait for their first request.
+        FirstRequestWaits firstRequests;
         // The connections its thread serves.
         std::atomic<int> open{0};
     };
