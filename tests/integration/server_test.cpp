@@ -164,7 +164,9 @@ TEST_F(ServerTest, ClientsHoldingBackABodyGetTheirReplyAtOnce) {
     closing.send(
         "GET /a.txt HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: "
         "3\r\nConnection: close\r\n\r\n");
-    EXPECT_TRUE(closing.readToEnd().starts_with("HTTP/1.1 200 OK\r\n"));
+    // The reply, not the end of the connection: that waits for the body under the
+    // read-header limit, as long as the client's own patience.
+    EXPECT_EQ(closing.read().status, 200);
 }
 
 // Bodies too long to be worth passing over cost the connection instead; one
