@@ -11,11 +11,8 @@ set -euo pipefail
 
 script=$(readlink -f "$0")
 cd "$(dirname "$script")/.."
-# shellcheck source=bench/nginx_conf.sh
-. bench/nginx_conf.sh
 # shellcheck source=bench/per_request.sh
 . bench/per_request.sh
-[ $# -gt 0 ] || set -- build/release/Velandrix.app/Contents/MacOS/Velandrix
 
 # Starts the server under callgrind, loads it, then counts a second load alone.
 count() { # label, server command...

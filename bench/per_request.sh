@@ -1,7 +1,11 @@
 # shellcheck shell=bash
-# What the scripts that count per request share: a scratch site to serve, and
-# the run in a private network namespace, so that the fixed port range meets
-# nobody else. Sourced after `script` holds the script's own path.
+# What the scripts that count per request share: the nginx they compare with,
+# a scratch site to serve, and the run in a private network namespace, so that
+# the fixed port range meets nobody else. Sourced after `script` holds the
+# script's own path, from the repository's top.
+
+# shellcheck source=bench/nginx_conf.sh
+. bench/nginx_conf.sh
 
 # Sets `work`, a scratch folder removed at exit, with a start page and 1k.bin in
 # work/site, and brings up the namespace's loopback.
@@ -15,8 +19,10 @@ make_scratch_site() {
     head -c 1024 /dev/urandom > "$work/site/1k.bin"
 }
 
-# Runs `inside` with the launchers in the namespace, re-running the script there.
+# Runs `inside` with the launchers in the namespace, re-running the script there;
+# without launchers, the release build's.
 run_in_private_network() { # launcher executables...
+    [ $# -gt 0 ] || set -- build/release/Velandrix.app/Contents/MacOS/Velandrix
     if [ "${IN_PRIVATE_NETWORK:-}" = 1 ]; then
         inside "$@"
         return

@@ -9,11 +9,8 @@ set -euo pipefail
 
 script=$(readlink -f "$0")
 cd "$(dirname "$script")/.."
-# shellcheck source=bench/nginx_conf.sh
-. bench/nginx_conf.sh
 # shellcheck source=bench/per_request.sh
 . bench/per_request.sh
-[ $# -gt 0 ] || set -- build/release/Velandrix.app/Contents/MacOS/Velandrix
 calls="accept accept4 epoll_ctl epoll_wait recvfrom recvmsg sendmsg sendfile64 writev openat newfstatat read pread64 close ioctl fcntl timerfd_settime futex"
 
 count() { # label, comma-separated thread ids, port
