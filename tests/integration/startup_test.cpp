@@ -1,6 +1,7 @@
 // Start-up: application root location, port claim, test mode and fatal reporting.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -8,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -52,6 +55,21 @@ std::string startPageServedBy(LauncherProcess& launcher) {
     return roundTrip(launcher.port(), get("/start.html")).body;
 }
 
+// The error of a connection attempt to a numeric address of either family; 0 when it connected.
+int connectError(const std::string& address, int port) {
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        throw std::runtime_error("not an address: " + address);
+    const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int error = ::connect(fd, found->ai_addr, found->ai_addrlen) == 0 ? 0 : errno;
+    ::close(fd);
+    ::freeaddrinfo(found);
+    return error;
+}
+
 // A fresh file system on each directory, mounted in a mount namespace that this
 // thread, and every launcher it starts, takes for its own: both roots have the
 // same inode number on different devices.
@@ -87,6 +105,19 @@ TEST(StartupTest, TestModeServesTheBundleOnTheFirstPort) {
     EXPECT_EQ(launcher.readStartUrl(), "http://localhost:8765/start.html");
     EXPECT_EQ(startPageServedBy(launcher), bundleStartPage);
     EXPECT_EQ(launcher.standardError(), "");
+}
+
+// The app's files are for this machine's own browser: the service answers on
+// 127.0.0.1 alone, not on the rest of the loopback range, on another address of
+// the machine or on IPv6's loopback.
+TEST(StartupTest, OnlyTheIPv4LoopbackAddressIsServed) {
+    ASSERT_EQ(std::system("ip address replace 192.0.2.1/32 dev lo"), 0);
+    LauncherProcess launcher;
+    const int port = launcher.port();
+    EXPECT_EQ(roundTrip(port, get("/start.html")).body, bundleStartPage);
+    for (const std::string address : {"127.0.0.2", "192.0.2.1", "::1"}) {
+        EXPECT_EQ(connectError(address, port), ECONNREFUSED) << address;
+    }
 }
 
 TEST(StartupTest, TakenPortsAreSkipped) {
