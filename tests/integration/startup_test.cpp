@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 const std::string bundleStartPage = [] {
     std::ifstream in(fs::path(bundleExecutable).parent_path().parent_path() /
@@ -53,6 +54,11 @@ fs::path makeBundle(const fs::path& at, std::optional<std::string> startPage) {
 
 std::string startPageServedBy(LauncherProcess& launcher) {
     return roundTrip(launcher.port(), get("/start.html")).body;
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The error of a connection attempt to a numeric address of either family; 0 when it connected.
@@ -161,6 +167,28 @@ TEST(StartupTest, EmptyTestVariableCountsAsUnset) {
               "Edge, or Chromium was not found\n"
               "Velandrix is serving at http://localhost:8765/start.html\n");
     EXPECT_EQ(roundTrip(8765, get("/start.html")).status, 200);
+}
+
+// The window opens 400 ms after the service starts, so the browser's first
+// request finds it serving. Counted from the launcher's own start, which comes
+// first, the pause is at least that long however slow the machine. The one
+// browser the launcher can find here is a stand-in that records its start.
+TEST(StartupTest, TheWindowOpensAPauseAfterTheStart) {
+    TempDir home;
+    const auto exports = home.path() / ".local/share/flatpak/exports/bin";
+    fs::create_directories(exports);
+    fs::create_symlink(VELANDRIX_RECORDER, exports / "org.chromium.Chromium");
+    const auto record = home.path() / "record";
+    const auto start = Clock::now();
+    LauncherProcess launcher({.environment = {{"VELANDRIX_TEST_NO_BROWSER", std::nullopt},
+                                              {"HOME", home.path().string()},
+                                              {"RECORD_FILE", record.string()}},
+                              .hideBrowsers = true});
+    while (!fs::exists(record) && Clock::now() - start < 10s) std::this_thread::sleep_for(5ms);
+    EXPECT_GE(Clock::now() - start, 400ms);
+    EXPECT_NE(contentOf(record).find("\narg --app=http://localhost:8765/start.html\n"),
+              std::string::npos)
+        << contentOf(record);
 }
 
 // The start URL cannot be written when nobody reads standard output; the
