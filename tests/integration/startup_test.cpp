@@ -246,21 +246,27 @@ TEST(ApplicationRootTest, FirstArgumentInItsManyForms) {
     }
 }
 
-// The root keeps the link that PWD goes through: once the link points elsewhere,
-// the files come from there.
+// The root keeps the link that PWD goes through, also when PWD itself is the
+// link: once the link points elsewhere, the files come from there.
 TEST(ApplicationRootTest, RelativeArgumentKeepsTheLinkInTheUsersWorkingDirectory) {
-    TempDir dir;
-    dir.write("r/w/site/start.html", "where the link pointed at start");
-    dir.write("r2/w/site/start.html", "where the link points now");
-    fs::create_directory_symlink(dir.path() / "r", dir.path() / "l");
-    LauncherProcess launcher({.arguments = {"site"},
-                              .workingDirectory = dir.path() / "r/w",
-                              .environment = {{"VELANDRIX_TEST_NO_BROWSER", "1"},
-                                              {"PWD", (dir.path() / "l/w").string()}}});
-    ASSERT_EQ(startPageServedBy(launcher), "where the link pointed at start");
-    fs::create_directory_symlink(dir.path() / "r2", dir.path() / "l2");
-    fs::rename(dir.path() / "l2", dir.path() / "l");
-    EXPECT_EQ(startPageServedBy(launcher), "where the link points now");
+    struct Case {
+        std::string link, pointsTo, pointsLater, pwd;
+    };
+    const Case cases[] = {{"l", "r", "r2", "l/w"}, {"lw", "r/w", "r2/w", "lw"}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("r/w/site/start.html", "where the link pointed at start");
+        dir.write("r2/w/site/start.html", "where the link points now");
+        fs::create_directory_symlink(dir.path() / c.pointsTo, dir.path() / c.link);
+        LauncherProcess launcher({.arguments = {"site"},
+                                  .workingDirectory = dir.path() / "r/w",
+                                  .environment = {{"VELANDRIX_TEST_NO_BROWSER", "1"},
+                                                  {"PWD", (dir.path() / c.pwd).string()}}});
+        ASSERT_EQ(startPageServedBy(launcher), "where the link pointed at start") << c.pwd;
+        fs::create_directory_symlink(dir.path() / c.pointsLater, dir.path() / "next");
+        fs::rename(dir.path() / "next", dir.path() / c.link);
+        EXPECT_EQ(startPageServedBy(launcher), "where the link points now") << c.pwd;
+    }
 }
 
 // Same inode number, another device: PWD names another directory and is passed over.
