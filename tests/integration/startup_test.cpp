@@ -316,15 +316,25 @@ TEST(ApplicationRootTest, BundleCandidateComesFromTheUnresolvedExecutablePath) {
     EXPECT_EQ(startPageServedBy(launcher), "the link's own bundle");
 }
 
+// The files are looked for before a running launcher is: one that already
+// serves does not stand in for missing files.
 TEST(ApplicationRootTest, MissingFilesNameTheBundleCandidate) {
     TempDir dir;
     const auto run = makeBundle(dir.path() / "A.app", std::nullopt);
-    LauncherProcess launcher({.executable = run.string()});
-    EXPECT_EQ(launcher.waitForExit(), 1);
-    EXPECT_EQ(launcher.standardError(),
-              "Velandrix could not start:\nVelandrix application files were not found in " +
-                  (dir.path() / "A.app/Contents/Resources/app").string() + "\n");
-    EXPECT_EQ(launcher.standardOutput(), "");
+    for (const bool anotherServes : {false, true}) {
+        std::optional<LauncherProcess> other;
+        if (anotherServes) {
+            ASSERT_EQ(other.emplace().port(), 8765);
+        }
+        LauncherProcess launcher(
+            {.executable = run.string(), .arguments = {(dir.path() / "nothing").string()}});
+        EXPECT_EQ(launcher.waitForExit(), 1) << anotherServes;
+        EXPECT_EQ(launcher.standardError(),
+                  "Velandrix could not start:\nVelandrix application files were not found in " +
+                      (dir.path() / "A.app/Contents/Resources/app").string() + "\n")
+            << anotherServes;
+        EXPECT_EQ(launcher.standardOutput(), "") << anotherServes;
+    }
 }
 
 TEST(ApplicationRootTest, RelativeExecutablePathUsesTheUsersWorkingDirectory) {
