@@ -89,7 +89,11 @@ TEST_F(ServerTest, ReadHeaderLimitDropsSlowHeadersAndBodiesButNotIdleConnections
     EXPECT_TRUE(slow.closedWithoutReply(3s));
     EXPECT_TRUE(silent.closedWithoutReply(3s));
     EXPECT_TRUE(slowBody.closedWithoutReply(3s));
-    idle.send(get("/a.txt"));
+    // A later request's limit runs from its first byte, not from the last reply:
+    // a header that comes in two parts after a long idle time is answered.
+    idle.send("GET /a.txt HTTP/1.1\r\n");
+    std::this_thread::sleep_for(300ms);
+    idle.send("Host: x\r\n\r\n");
     EXPECT_EQ(idle.read().body, "aaa");
 }
 
