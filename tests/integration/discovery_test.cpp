@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -252,6 +254,37 @@ TEST(DiscoveryTest, IPv6FirstThatHangsRunsOutOfTimeBeforeIPv4IsTried) {
     const ProbeClient client(ipv6First);
     EXPECT_EQ(findExisting(client), "");
     EXPECT_EQ(launcher.requests(), 0);
+}
+
+// The system's resolver lists ::1 before 127.0.0.1 for `localhost`: a hosts
+// file of this test's own over /etc/hosts, in a mount namespace that this
+// thread, and every launcher it starts, takes for its own.
+class LocalhostIPv6First {
+  public:
+    LocalhostIPv6First() {
+        const auto hosts = dir_.write("hosts", "::1 localhost\n127.0.0.1 localhost\n");
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
+            throw std::runtime_error("cannot put a hosts file in place");
+        }
+    }
+    ~LocalhostIPv6First() { ::umount2("/etc/hosts", MNT_DETACH); }
+
+  private:
+    TempDir dir_;
+};
+
+// Discovery asks the system's resolver for both families and tries them in its
+// order: behind an attempt on ::1 that hangs, the launcher on 127.0.0.1 is out
+// of reach, and the new one serves the next port.
+TEST(DiscoveryTest, TheSystemsIPv6AnswerIsTriedFirst) {
+    LocalhostIPv6First hosts;
+    LauncherProcess first;
+    ASSERT_EQ(first.readStartUrl(), startUrlOf(8765));
+    StalledIPv6Listener stalled(8765);
+    LauncherProcess second;
+    EXPECT_EQ(second.readStartUrl(), startUrlOf(8766));
 }
 
 TEST(DiscoveryTest, IPv6FirstWithNothingThereFallsBackAtOnce) {

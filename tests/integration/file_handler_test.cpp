@@ -1,9 +1,14 @@
 // The static file handler over the wire: methods, paths, containment, directories,
 // links and media types.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "launcher_process.hpp"
@@ -158,22 +163,61 @@ std::string contentOf(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Files of /proc say they are empty and are not; their bytes are read to learn the length.
+// A process whose memory map is long and does not change: it inherits this
+// process's mappings and thousands more, then only waits.
+class ProcessWithManyMappings {
+  public:
+    explicit ProcessWithManyMappings(std::size_t mappings) {
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        auto* pages = static_cast<char*>(
+            ::mmap(nullptr, mappings * page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (pages == MAP_FAILED) throw std::runtime_error("mmap");
+        // Neighbours of unlike protection are never merged into one mapping.
+        for (std::size_t i = 1; i < mappings; i += 2) ::mprotect(pages + i * page, page, PROT_NONE);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            for (;;) ::pause();
+        }
+        ::munmap(pages, mappings * page);
+    }
+    ~ProcessWithManyMappings() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    fs::path maps() const { return "/proc/" + std::to_string(pid_) + "/maps"; }
+
+  private:
+    pid_t pid_;
+};
+
+// Files of /proc say they are empty and are not; their bytes are read, up to
+// 1 MiB, to learn the length, short ones and long ones alike.
 TEST_F(FileHandlerTest, FilesWhoseStatusSaysEmptyAreServedWhole) {
-    fs::create_symlink("/proc/version", dir->path() / "root/version.txt");
-    const std::string version = contentOf("/proc/version");
-    ASSERT_FALSE(version.empty());
-    const auto r = fetch("/version.txt");
-    EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, version);
-    EXPECT_EQ(r.header("Content-Length"), std::to_string(version.size()));
-    EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
-    EXPECT_EQ(fetch("/version.txt", "HEAD").header("Content-Length"),
-              std::to_string(version.size()));
-    const auto range = roundTrip(port, get("/version.txt", "Range: bytes=0-4,-2\r\n"));
-    EXPECT_EQ(range.status, 206);
-    EXPECT_NE(range.body.find(version.substr(0, 5)), std::string::npos);
-    EXPECT_NE(range.body.find(version.substr(version.size() - 2)), std::string::npos);
+    const ProcessWithManyMappings mapped(18000);
+    // More than the 64 KiB up to which a status is doubted, no more than the 1 MiB
+    // read to learn a length.
+    const std::size_t mapsLength = contentOf(mapped.maps()).size();
+    ASSERT_GT(mapsLength, 64 * 1024);
+    ASSERT_LE(mapsLength, 1024 * 1024);
+    const std::pair<std::string, fs::path> files[] = {{"version.txt", "/proc/version"},
+                                                      {"maps.txt", mapped.maps()}};
+    for (const auto& [name, file] : files) {
+        fs::create_symlink(file, dir->path() / "root" / name);
+        const std::string content = contentOf(file);
+        ASSERT_FALSE(content.empty()) << name;
+        const auto r = fetch("/" + name);
+        EXPECT_EQ(r.status, 200) << name;
+        EXPECT_TRUE(r.body == content) << name;
+        EXPECT_EQ(r.header("Content-Length"), std::to_string(content.size())) << name;
+        EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8") << name;
+        EXPECT_EQ(fetch("/" + name, "HEAD").header("Content-Length"),
+                  std::to_string(content.size()))
+            << name;
+        const auto range = roundTrip(port, get("/" + name, "Range: bytes=0-4,-2\r\n"));
+        EXPECT_EQ(range.status, 206) << name;
+        EXPECT_NE(range.body.find(content.substr(0, 5)), std::string::npos) << name;
+        EXPECT_NE(range.body.find(content.substr(content.size() - 2)), std::string::npos) << name;
+    }
     EXPECT_EQ(fetch("/empty.txt").header("Content-Length"), "0");
 }
 

@@ -89,32 +89,50 @@ TEST_F(ServerTest, ReadHeaderLimitDropsSlowHeadersAndBodiesButNotIdleConnections
     EXPECT_TRUE(slow.closedWithoutReply(3s));
     EXPECT_TRUE(silent.closedWithoutReply(3s));
     EXPECT_TRUE(slowBody.closedWithoutReply(3s));
-    idle.send(get("/a.txt"));
+    // A later request's limit runs from its first byte, not from the last reply:
+    // a header that comes in two parts after a long idle time is answered.
+    idle.send("GET /a.txt HTTP/1.1\r\n");
+    std::this_thread::sleep_for(300ms);
+    idle.send("Host: x\r\n\r\n");
     EXPECT_EQ(idle.read().body, "aaa");
 }
 
+// A request that cannot be read ends its connection after the reply. The client
+// sees that end at once, not once the server has stopped reading what the
+// client might still send, which takes 3 s when the client sends nothing more.
 TEST_F(ServerTest, MalformedRequests) {
-    const std::pair<std::string, int> cases[] = {
-        {"NONSENSE\r\n\r\n", 400},
-        {"GET /a.txt HTTP/9.9\r\n\r\n", 400},
+    struct Case {
+        std::string raw;
+        int status;
+        bool endsConnection;
+    };
+    const Case cases[] = {
+        {"NONSENSE\r\n\r\n", 400, true},
+        {"GET /a.txt HTTP/9.9\r\n\r\n", 400, true},
         {"GET /a%zz HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"GET /%6g HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"GET /%g6 HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"GET relative HTTP/1.1\r\nHost: x\r\n\r\n", 400},
-        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", 400},
-        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n", 400},
-        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
-        {"GET /a.txt HTTP/1.1\nHost: x\n\n", 400},
-        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nX: " + std::string(70000, 'a') + "\r\n\r\n", 431},
+        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", 400, true},
+        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n", 400, true},
+        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400,
+         true},
+        {"GET /a.txt HTTP/1.1\nHost: x\n\n", 400, true},
+        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nX: " + std::string(70000, 'a') + "\r\n\r\n", 431, true},
         {"CONNECT localhost:80 HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"GET * HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", 200},
     };
-    for (const auto& [raw, status] : cases) {
-        const auto r = roundTrip(port, raw);
+    for (const auto& [raw, status, endsConnection] : cases) {
+        Client client(port);
+        client.send(raw);
+        const auto r = client.read();
         EXPECT_EQ(r.status, status) << raw.substr(0, 60);
         if (status == 200) {
             EXPECT_EQ(r.header("Content-Length"), "0");
+        }
+        if (endsConnection) {
+            EXPECT_TRUE(client.closedWithoutReply(2s)) << raw.substr(0, 60);
         }
     }
 }

@@ -1,6 +1,7 @@
 // Start-up: application root location, port claim, test mode and fatal reporting.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -8,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -19,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 const std::string bundleStartPage = [] {
     std::ifstream in(fs::path(bundleExecutable).parent_path().parent_path() /
@@ -50,6 +54,26 @@ fs::path makeBundle(const fs::path& at, std::optional<std::string> startPage) {
 
 std::string startPageServedBy(LauncherProcess& launcher) {
     return roundTrip(launcher.port(), get("/start.html")).body;
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The error of a connection attempt to a numeric address of either family; 0 when it connected.
+int connectError(const std::string& address, int port) {
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        throw std::runtime_error("not an address: " + address);
+    const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int error = ::connect(fd, found->ai_addr, found->ai_addrlen) == 0 ? 0 : errno;
+    ::close(fd);
+    ::freeaddrinfo(found);
+    return error;
 }
 
 // A fresh file system on each directory, mounted in a mount namespace that this
@@ -87,6 +111,19 @@ TEST(StartupTest, TestModeServesTheBundleOnTheFirstPort) {
     EXPECT_EQ(launcher.readStartUrl(), "http://localhost:8765/start.html");
     EXPECT_EQ(startPageServedBy(launcher), bundleStartPage);
     EXPECT_EQ(launcher.standardError(), "");
+}
+
+// The app's files are for this machine's own browser: the service answers on
+// 127.0.0.1 alone, not on the rest of the loopback range, on another address of
+// the machine or on IPv6's loopback.
+TEST(StartupTest, OnlyTheIPv4LoopbackAddressIsServed) {
+    ASSERT_EQ(std::system("ip address replace 192.0.2.1/32 dev lo"), 0);
+    LauncherProcess launcher;
+    const int port = launcher.port();
+    EXPECT_EQ(roundTrip(port, get("/start.html")).body, bundleStartPage);
+    for (const std::string address : {"127.0.0.2", "192.0.2.1", "::1"}) {
+        EXPECT_EQ(connectError(address, port), ECONNREFUSED) << address;
+    }
 }
 
 TEST(StartupTest, TakenPortsAreSkipped) {
@@ -130,6 +167,28 @@ TEST(StartupTest, EmptyTestVariableCountsAsUnset) {
               "Edge, or Chromium was not found\n"
               "Velandrix is serving at http://localhost:8765/start.html\n");
     EXPECT_EQ(roundTrip(8765, get("/start.html")).status, 200);
+}
+
+// The window opens 400 ms after the service starts, so the browser's first
+// request finds it serving. Counted from the launcher's own start, which comes
+// first, the pause is at least that long however slow the machine. The one
+// browser the launcher can find here is a stand-in that records its start.
+TEST(StartupTest, TheWindowOpensAPauseAfterTheStart) {
+    TempDir home;
+    const auto exports = home.path() / ".local/share/flatpak/exports/bin";
+    fs::create_directories(exports);
+    fs::create_symlink(VELANDRIX_RECORDER, exports / "org.chromium.Chromium");
+    const auto record = home.path() / "record";
+    const auto start = Clock::now();
+    LauncherProcess launcher({.environment = {{"VELANDRIX_TEST_NO_BROWSER", std::nullopt},
+                                              {"HOME", home.path().string()},
+                                              {"RECORD_FILE", record.string()}},
+                              .hideBrowsers = true});
+    while (!fs::exists(record) && Clock::now() - start < 10s) std::this_thread::sleep_for(5ms);
+    EXPECT_GE(Clock::now() - start, 400ms);
+    EXPECT_NE(contentOf(record).find("\narg --app=http://localhost:8765/start.html\n"),
+              std::string::npos)
+        << contentOf(record);
 }
 
 // The start URL cannot be written when nobody reads standard output; the
@@ -187,21 +246,27 @@ TEST(ApplicationRootTest, FirstArgumentInItsManyForms) {
     }
 }
 
-// The root keeps the link that PWD goes through: once the link points elsewhere,
-// the files come from there.
+// The root keeps the link that PWD goes through, also when PWD itself is the
+// link: once the link points elsewhere, the files come from there.
 TEST(ApplicationRootTest, RelativeArgumentKeepsTheLinkInTheUsersWorkingDirectory) {
-    TempDir dir;
-    dir.write("r/w/site/start.html", "where the link pointed at start");
-    dir.write("r2/w/site/start.html", "where the link points now");
-    fs::create_directory_symlink(dir.path() / "r", dir.path() / "l");
-    LauncherProcess launcher({.arguments = {"site"},
-                              .workingDirectory = dir.path() / "r/w",
-                              .environment = {{"VELANDRIX_TEST_NO_BROWSER", "1"},
-                                              {"PWD", (dir.path() / "l/w").string()}}});
-    ASSERT_EQ(startPageServedBy(launcher), "where the link pointed at start");
-    fs::create_directory_symlink(dir.path() / "r2", dir.path() / "l2");
-    fs::rename(dir.path() / "l2", dir.path() / "l");
-    EXPECT_EQ(startPageServedBy(launcher), "where the link points now");
+    struct Case {
+        std::string link, pointsTo, pointsLater, pwd;
+    };
+    const Case cases[] = {{"l", "r", "r2", "l/w"}, {"lw", "r/w", "r2/w", "lw"}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("r/w/site/start.html", "where the link pointed at start");
+        dir.write("r2/w/site/start.html", "where the link points now");
+        fs::create_directory_symlink(dir.path() / c.pointsTo, dir.path() / c.link);
+        LauncherProcess launcher({.arguments = {"site"},
+                                  .workingDirectory = dir.path() / "r/w",
+                                  .environment = {{"VELANDRIX_TEST_NO_BROWSER", "1"},
+                                                  {"PWD", (dir.path() / c.pwd).string()}}});
+        ASSERT_EQ(startPageServedBy(launcher), "where the link pointed at start") << c.pwd;
+        fs::create_directory_symlink(dir.path() / c.pointsLater, dir.path() / "next");
+        fs::rename(dir.path() / "next", dir.path() / c.link);
+        EXPECT_EQ(startPageServedBy(launcher), "where the link points now") << c.pwd;
+    }
 }
 
 // Same inode number, another device: PWD names another directory and is passed over.
@@ -251,15 +316,25 @@ TEST(ApplicationRootTest, BundleCandidateComesFromTheUnresolvedExecutablePath) {
     EXPECT_EQ(startPageServedBy(launcher), "the link's own bundle");
 }
 
+// The files are looked for before a running launcher is: one that already
+// serves does not stand in for missing files.
 TEST(ApplicationRootTest, MissingFilesNameTheBundleCandidate) {
     TempDir dir;
     const auto run = makeBundle(dir.path() / "A.app", std::nullopt);
-    LauncherProcess launcher({.executable = run.string()});
-    EXPECT_EQ(launcher.waitForExit(), 1);
-    EXPECT_EQ(launcher.standardError(),
-              "Velandrix could not start:\nVelandrix application files were not found in " +
-                  (dir.path() / "A.app/Contents/Resources/app").string() + "\n");
-    EXPECT_EQ(launcher.standardOutput(), "");
+    for (const bool anotherServes : {false, true}) {
+        std::optional<LauncherProcess> other;
+        if (anotherServes) {
+            ASSERT_EQ(other.emplace().port(), 8765);
+        }
+        LauncherProcess launcher(
+            {.executable = run.string(), .arguments = {(dir.path() / "nothing").string()}});
+        EXPECT_EQ(launcher.waitForExit(), 1) << anotherServes;
+        EXPECT_EQ(launcher.standardError(),
+                  "Velandrix could not start:\nVelandrix application files were not found in " +
+                      (dir.path() / "A.app/Contents/Resources/app").string() + "\n")
+            << anotherServes;
+        EXPECT_EQ(launcher.standardOutput(), "") << anotherServes;
+    }
 }
 
 TEST(ApplicationRootTest, RelativeExecutablePathUsesTheUsersWorkingDirectory) {
