@@ -48,5 +48,5 @@ seed() { # <fault> <command run in the copy's Contents>
 seed "a web file changed after signing" 'echo >>Resources/app/start.html'
 seed "one byte of code changed" 'flip_code_byte MacOS/Velandrix'
 seed "an extra file left unsealed" 'echo "console.log(1)" >Resources/app/extra.js'
-seed "an unsigned slice" 'llvm-lipo-14 MacOS/Velandrix -replace x86_64 "$unsigned" -output MacOS/Velandrix'
+seed "an unsigned slice" "llvm-lipo-14 MacOS/Velandrix -replace x86_64 '$unsigned' -output MacOS/Velandrix"
 seed "an Info.plist changed after signing" 'sed -i "s|<dict>|<dict><key>LSBackgroundOnly</key><true/>|" Info.plist'
