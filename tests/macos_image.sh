@@ -1,9 +1,11 @@
 #!/bin/sh
-# Checks the macOS disk image as a Mac would find it: read back from the image,
-# the universal executable holds an arm64 and an x86_64 slice, each for macOS
-# 12.0 and later and linked only to the system's libraries, the arm64 one
-# signed; the Info.plist parses and names the executable, the icon and this
-# version; the web files of app/ are there, and a link to /Applications.
+# Checks the macOS disk image as a Mac would find it: read back from the image
+# through Rock Ridge, the executable is executable, a link to /Applications is
+# beside the bundle, and no file carries Finder information; the universal
+# executable holds an arm64 and an x86_64 slice, each for macOS 12.0 and later
+# and linked only to the system's libraries; the bundle's ad-hoc signature reads
+# back whole (macos_bundle_signature.py); the Info.plist parses and names the
+# executable, the icon and this version; the web files of app/ are there.
 # Usage: tests/macos_image.sh <Velandrix-<version>.dmg>
 set -eu
 image=${1:?usage: $0 <Velandrix-<version>.dmg>}
@@ -23,6 +25,51 @@ isoinfo -i "$image" -R -l | awk '
     /^Directory listing of / { top = ($4 == "/") }
     top && /^l/ && / Applications -> \/Applications *$/ { found = 1 }
     END { exit !found }' || fail "the image has no link named Applications to /Applications at its top"
+isoinfo -i "$image" -R -l | awk '
+    /^Directory listing of / { here = ($4 == "/Velandrix.app/Contents/MacOS/") }
+    here && /^-r-xr-xr-x / && $NF == "Velandrix" { found = 1 }
+    END { exit !found }' || fail "Rock Ridge gives Velandrix.app/Contents/MacOS/Velandrix no mode r-xr-xr-x"
+
+# macOS reads Apple's own entries in a directory record's system use area
+# ("AA", or the older "BA") as Finder information.
+python3 - "$image" <<'PYTHON' || fail "files in the image carry Finder information"
+import struct, sys
+
+image = open(sys.argv[1], "rb").read()
+SECTOR = 2048
+
+def records(extent, size):
+    at, end = extent * SECTOR, extent * SECTOR + size
+    while at < end:
+        if image[at] == 0:  # no record crosses a sector: the rest is padding
+            at = (at // SECTOR + 1) * SECTOR
+            continue
+        yield image[at : at + image[at]]
+        at += image[at]
+
+def system_use_signatures(record):
+    name_length = record[32]
+    at = 33 + name_length + (1 - name_length % 2)
+    while at + 4 <= len(record) and record[at + 2] >= 4:
+        yield record[at : at + 2]
+        at += record[at + 2]
+
+def apple_entries(extent, size, path):
+    for record in records(extent, size):
+        name = record[33 : 33 + record[32]]
+        if name in (b"\0", b"\1"):
+            continue
+        if {b"AA", b"BA"} & set(system_use_signatures(record)):
+            yield path + name.decode()
+        if record[25] & 2:
+            yield from apple_entries(*struct.unpack_from("<I4xI", record, 2), path + name.decode() + "/")
+
+root = image[16 * SECTOR + 156 : 16 * SECTOR + 190]
+found = list(apple_entries(*struct.unpack_from("<I4xI", root, 2), "/"))
+for path in found:
+    print("macos_image: Finder information on", path, file=sys.stderr)
+sys.exit(1 if found else 0)
+PYTHON
 
 app=$work/image/Velandrix.app/Contents
 executable=$app/MacOS/Velandrix
@@ -44,8 +91,8 @@ for arch in arm64 x86_64; do
     foreign=$(llvm-otool-14 -L "$slice" | tail -n +2 | awk '{ print $1 }' | grep -Ev '^(/usr/lib|/System)/' || true)
     [ -z "$foreign" ] || fail "the $arch slice needs libraries outside the system: $foreign"
 done
-[ -n "$(load_command "$work/Velandrix-arm64" LC_CODE_SIGNATURE datasize)" ] ||
-    fail "the arm64 slice is not signed: Apple silicon would not start it"
+python3 "$source_dir/tests/macos_bundle_signature.py" "$work/image/Velandrix.app" ||
+    fail "the bundle's signature does not read back"
 
 python3 - "$app" "$version" <<'PYTHON' || fail "the Info.plist does not describe the bundle"
 import pathlib, plistlib, sys
@@ -71,4 +118,4 @@ sys.exit(1 if wrong else 0)
 PYTHON
 
 diff -r "$source_dir/app" "$app/Resources/app" >/dev/null || fail "Contents/Resources/app differs from app/"
-echo "macos_image: $image holds a universal, signed Velandrix.app for macOS 12.0 and later"
+echo "macos_image: $image holds a universal Velandrix.app for macOS 12.0 and later, sealed ad hoc"

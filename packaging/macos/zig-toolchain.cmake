@@ -37,6 +37,9 @@ set(CMAKE_AR ${wrapper_dir}/ar)
 set(CMAKE_RANLIB ${wrapper_dir}/ranlib)
 # CMake asks for it on Apple platforms; the launcher links no library of its own.
 set(CMAKE_INSTALL_NAME_TOOL llvm-install-name-tool-14)
+# Zig's linker leaves too little room after the load commands for the one that
+# the bundle signer adds to the x86_64 executable; Apple's linker leaves more.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-headerpad,0x1000")
 
 # Boost alone, through a folder that holds nothing but a link to its headers.
 set(boost_only ${CMAKE_BINARY_DIR}/boost-headers)
