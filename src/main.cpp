@@ -84,9 +84,10 @@ int run(const StartupFacts& start) {
                                   http::Reply& reply) { router.serve(request, reply); },
                         readHeaderLimit);
     announce(server, startUrl(listener.value.port));
+    WatchdogTicker ticker(server.executor());
     boost::asio::co_spawn(server.executor(),
                           watchIdle(
-                              liveness, [&server] { server.close(); }, WatchdogSettings{}),
+                              ticker, liveness, [&server] { server.close(); }, WatchdogSettings{}),
                           boost::asio::detached);
 
     if (auto error = server.serve(std::move(listener.value.socket)); !error.empty()) fatal(error);
