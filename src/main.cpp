@@ -13,7 +13,9 @@
 #include "http/router.hpp"
 #include "http/server.hpp"
 #include "launcher/application_root.hpp"
+#include "launcher/desktop_events.hpp"
 #include "launcher/discovery.hpp"
+#include "launcher/event_loop.hpp"
 #include "launcher/port_range.hpp"
 #include "sys/executable_path.hpp"
 #include "sys/open_file_limit.hpp"
@@ -24,6 +26,10 @@
 #include "webservice/routes.hpp"
 #include "window/desktop_notice.hpp"
 #include "window/desktop_window.hpp"
+
+#ifdef __APPLE__
+#include "launcher/mac_event_loop.hpp"
+#endif
 
 namespace {
 
@@ -69,6 +75,22 @@ void announce(http::Server& server, const std::string& url) {
                           boost::asio::detached);
 }
 
+// On macOS the main thread belongs to AppKit's event loop, through which the
+// desktop's reopen and quit arrive, and the server serves beside it. Elsewhere,
+// in test mode, which opens no window, and whenever that loop cannot be set up,
+// the server serves on the main thread.
+std::string serveUntilClosed(http::Server& server, UniqueFd listener,
+                             [[maybe_unused]] const RunningService& service) {
+    auto serve = [&server, &listener] { return server.serve(std::move(listener)); };
+#ifdef __APPLE__
+    if (!testMode()) {
+        auto events = desktopEvents(service, thisPlatformWindows(), realWindowSystem());
+        if (auto loop = macEventLoop(std::move(events))) return serveBeside(*loop, serve);
+    }
+#endif
+    return serve();
+}
+
 int run(const StartupFacts& start) {
     auto root = applicationRoot(start);
     if (!root.ok()) fatal(root.error);
@@ -83,13 +105,20 @@ int run(const StartupFacts& start) {
     http::Server server([&router](const http::Request& request,
                                   http::Reply& reply) { router.serve(request, reply); },
                         readHeaderLimit);
-    announce(server, startUrl(listener.value.port));
+    const std::string url = startUrl(listener.value.port);
+    announce(server, url);
+    WatchdogTicker ticker(server.executor());
     boost::asio::co_spawn(server.executor(),
                           watchIdle(
-                              liveness, [&server] { server.close(); }, WatchdogSettings{}),
+                              ticker, liveness, [&server] { server.close(); }, WatchdogSettings{}),
                           boost::asio::detached);
 
-    if (auto error = server.serve(std::move(listener.value.socket)); !error.empty()) fatal(error);
+    const RunningService service{url, bundleDirectory(start).value, liveness,
+                                 [&liveness, &ticker] { endNow(liveness, ticker); }};
+    if (auto error = serveUntilClosed(server, std::move(listener.value.socket), service);
+        !error.empty()) {
+        fatal(error);
+    }
     return 0;
 }
 

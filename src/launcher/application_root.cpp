@@ -37,4 +37,10 @@ Result<std::string> applicationRoot(const StartupFacts& start) {
     return failure<std::string>("Velandrix application files were not found in " + candidate);
 }
 
+Result<std::string> bundleDirectory(const StartupFacts& start) {
+    auto executable = absoluteExecutablePath(start);
+    if (!executable.ok()) return executable;
+    return success(path::directory(path::directory(path::directory(executable.value))));
+}
+
 }  // namespace velandrix

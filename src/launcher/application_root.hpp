@@ -22,4 +22,8 @@ struct StartupFacts {
 // Contents/MacOS folder, or the reason neither qualifies.
 Result<std::string> applicationRoot(const StartupFacts& start);
 
+// The bundle whose Contents/MacOS folder holds the executable, as an absolute
+// path, or why the executable's path is not known.
+Result<std::string> bundleDirectory(const StartupFacts& start);
+
 }  // namespace velandrix

@@ -5,15 +5,27 @@
 
 namespace velandrix {
 
-void LivenessRecord::recordPing(MonotonicTime now) {
+bool LivenessRecord::recordPing(MonotonicTime now) {
     std::lock_guard lock(pingMu_);
+    if (ended_) return false;
     lastPing_ = now;
     pingSeen_ = true;
+    return true;
 }
 
 LivenessRecord::Copy LivenessRecord::copy() const {
     std::lock_guard lock(pingMu_);
     return {lastPing_, pingSeen_};
+}
+
+bool LivenessRecord::endIf(const std::function<bool(const Copy&)>& expired) {
+    std::lock_guard lock(pingMu_);
+    if (!ended_) ended_ = expired({lastPing_, pingSeen_});
+    return ended_;
+}
+
+void LivenessRecord::end() {
+    endIf([](const Copy&) { return true; });
 }
 
 void serveVersion(http::Reply& reply) {

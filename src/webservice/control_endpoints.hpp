@@ -2,6 +2,7 @@
 // the ping by which an open page keeps the service alive.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string_view>
 
@@ -16,7 +17,9 @@ inline constexpr std::string_view pingPath = "/__velandrix_ping";
 
 using MonotonicTime = AwakeClock::time_point;
 
-// When the page last pinged. Written by ping handlers, read by the idle watchdog.
+// When the page last pinged, and whether the service has ended. Written by ping
+// handlers and by a window opened on the running service, read by the idle
+// watchdog.
 class LivenessRecord {
   public:
     struct Copy {
@@ -24,13 +27,22 @@ class LivenessRecord {
         bool pingSeen = false;
     };
 
-    void recordPing(MonotonicTime now);
+    // Records a sign of life at `now`; false, and nothing recorded, once the
+    // service has ended.
+    bool recordPing(MonotonicTime now);
     Copy copy() const;
+
+    // Ends the service when `expired` says so of the record, decided under the
+    // same lock as recordPing: a sign of life recorded is never followed by an
+    // end decided on the record before it. True once the service has ended.
+    bool endIf(const std::function<bool(const Copy&)>& expired);
+    void end();
 
   private:
     mutable std::mutex pingMu_;
     MonotonicTime lastPing_{};
     bool pingSeen_ = false;
+    bool ended_ = false;
 };
 
 // Answers "1.0.1" with "Cache-Control: no-store"; the server adds its type and length.

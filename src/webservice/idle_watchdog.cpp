@@ -1,12 +1,14 @@
 // The watchdog's ticker keeps its own schedule: each tick is due a whole period
 // after the previous one was due, so checks do not drift later over the hours.
 // Both the ticks and the page's silence are measured on the clock that stands
-// still while the machine sleeps.
+// still while the machine sleeps. The ticker belongs to the caller, so that an
+// end decided elsewhere does not wait for the next tick: the serving threads
+// return only once the watchdog has stopped waiting.
 #include "webservice/idle_watchdog.hpp"
 
-#include <boost/asio/basic_waitable_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/post.hpp>
+
+#include "http/completion.hpp"
 
 namespace velandrix {
 
@@ -15,20 +17,26 @@ bool idleExpired(const LivenessRecord::Copy& record, MonotonicTime now,
     return record.pingSeen && now - record.lastPing > idleLimit;
 }
 
-boost::asio::awaitable<void> watchIdle(const LivenessRecord& liveness,
+boost::asio::awaitable<void> watchIdle(WatchdogTicker& ticker, LivenessRecord& liveness,
                                        std::function<void()> closeServer,
                                        WatchdogSettings settings) {
-    boost::asio::basic_waitable_timer<AwakeClock> ticker(co_await boost::asio::this_coro::executor);
     auto due = AwakeClock::now();
     for (;;) {
         due += settings.period;
         ticker.expires_at(due);
-        co_await ticker.async_wait(boost::asio::use_awaitable);
-        if (idleExpired(liveness.copy(), settings.now(), settings.idleLimit)) {
+        co_await ticker.async_wait(awaitTuple);
+        if (liveness.endIf([&settings](const LivenessRecord::Copy& record) {
+                return idleExpired(record, settings.now(), settings.idleLimit);
+            })) {
             closeServer();
             co_return;
         }
     }
+}
+
+void endNow(LivenessRecord& liveness, WatchdogTicker& ticker) {
+    liveness.end();
+    boost::asio::post(ticker.get_executor(), [&ticker] { ticker.cancel(); });
 }
 
 }  // namespace velandrix

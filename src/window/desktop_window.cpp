@@ -42,17 +42,22 @@ std::string openDesktopWindow(const std::string& url, const WindowPlatform& plat
     return std::string(browserNotFound);
 }
 
-boost::asio::awaitable<void> openWindowLater(std::string url, const WindowPlatform& platform,
-                                             WindowSystem system) {
-    boost::asio::steady_timer pause(co_await boost::asio::this_coro::executor, windowDelay);
-    co_await pause.async_wait(boost::asio::use_awaitable);
+void openWindowOrFallback(const std::string& url, const WindowPlatform& platform,
+                          const WindowSystem& system) {
     const std::string error = openDesktopWindow(url, platform, system);
-    if (error.empty()) co_return;
+    if (error.empty()) return;
     system.writeError(std::string(fallbackHeadline) + " " + error + "\n");
     showOnDesktop(Notice::fallback, std::string(fallbackHeadline), error, platform, system);
     if (!system.start(platform.fallbackArguments(url)) && platform.announceUnopenedUrl) {
         system.writeError("Velandrix is serving at " + url + "\n");
     }
+}
+
+boost::asio::awaitable<void> openWindowLater(std::string url, const WindowPlatform& platform,
+                                             WindowSystem system) {
+    boost::asio::steady_timer pause(co_await boost::asio::this_coro::executor, windowDelay);
+    co_await pause.async_wait(boost::asio::use_awaitable);
+    openWindowOrFallback(url, platform, system);
 }
 
 }  // namespace velandrix

@@ -37,8 +37,12 @@ WindowSystem realWindowSystem();
 std::string openDesktopWindow(const std::string& url, const WindowPlatform& platform,
                               const WindowSystem& system);
 
-// Waits `windowDelay`, then opens the window; when no browser starts, says so on
+// Opens the window on a service that runs; when no browser starts, says so on
 // standard error and on the desktop and hands the URL to the default browser instead.
+void openWindowOrFallback(const std::string& url, const WindowPlatform& platform,
+                          const WindowSystem& system);
+
+// Waits `windowDelay`, then opens the window or falls back as openWindowOrFallback does.
 boost::asio::awaitable<void> openWindowLater(std::string url, const WindowPlatform& platform,
                                              WindowSystem system);
 

@@ -43,9 +43,10 @@ InProcessServer::~InProcessServer() {
 std::chrono::steady_clock::duration InProcessServer::closeByWatchdog() {
     const auto start = std::chrono::steady_clock::now();
     liveness.recordPing(AwakeClock::now() - 1h);
+    WatchdogTicker ticker(server_.executor());
     boost::asio::co_spawn(
         server_.executor(),
-        watchIdle(liveness, [this] { server_.close(); }, {AwakeClock::now, 5ms, 120s}),
+        watchIdle(ticker, liveness, [this] { server_.close(); }, {AwakeClock::now, 5ms, 120s}),
         boost::asio::detached);
     EXPECT_EQ(served_.get(), "");
     return std::chrono::steady_clock::now() - start;

@@ -24,5 +24,21 @@ TEST(ControlEndpointsUnitTest, EveryPingMovesTheRecordToItsTime) {
     }
 }
 
+// Once the service has ended, by the watchdog's decision or by other means,
+// nothing keeps it alive again: a window opened then would be left without a server.
+TEST(ControlEndpointsUnitTest, AnEndedServiceTakesNoSignOfLife) {
+    LivenessRecord liveness;
+    const MonotonicTime start{};
+    EXPECT_TRUE(liveness.recordPing(start + 1s));
+    EXPECT_FALSE(
+        liveness.endIf([](const LivenessRecord::Copy& record) { return !record.pingSeen; }));
+    EXPECT_TRUE(liveness.recordPing(start + 2s));
+    EXPECT_TRUE(liveness.endIf(
+        [&](const LivenessRecord::Copy& record) { return record.lastPing == start + 2s; }));
+    EXPECT_FALSE(liveness.recordPing(start + 3s));
+    EXPECT_EQ(liveness.copy().lastPing, start + 2s);
+    EXPECT_TRUE(liveness.endIf([](const LivenessRecord::Copy&) { return false; }));
+}
+
 }  // namespace
 }  // namespace velandrix

@@ -45,9 +45,10 @@ int closingCheck(
                                   return reading(calls);
                               },
                               1ms, 120s};
+    WatchdogTicker ticker(ioc);
     boost::asio::co_spawn(ioc,
                           watchIdle(
-                              liveness, [&] { closedAt = calls; }, settings),
+                              ticker, liveness, [&] { closedAt = calls; }, settings),
                           boost::asio::detached);
     ioc.run();
     return closedAt;
@@ -63,6 +64,22 @@ TEST(IdleWatchdogTest, OnePingThenSilenceClosesAtTheFirstCheckPastTheLimit) {
 TEST(IdleWatchdogTest, NeverClosesBeforeTheFirstPing) {
     LivenessRecord liveness;
     EXPECT_EQ(closingCheck(liveness, 200), 0);
+}
+
+// The desktop's quit ends the service at once: the serving threads return only
+// once the watchdog has stopped waiting, so it must not wait for its next check.
+TEST(IdleWatchdogTest, EndingTheServiceClosesTheServerWithoutWaitingForACheck) {
+    boost::asio::io_context ioc;
+    LivenessRecord liveness;
+    WatchdogTicker ticker(ioc);
+    int closed = 0;
+    boost::asio::co_spawn(
+        ioc, watchIdle(ticker, liveness, [&] { ++closed; }, {AwakeClock::now, 24h, 120s}),
+        boost::asio::detached);
+    endNow(liveness, ticker);
+    ioc.poll();
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(ioc.stopped());
 }
 
 TEST(IdleWatchdogTest, RegularPingsKeepTheServiceAlive) {
@@ -84,10 +101,14 @@ namespace {
 TEST(IdleWatchdogTest, TimeAsleepIsNoSilence) {
     const auto awake = [](int n) { return start + n * 30s; };
     const auto countingSleep = [](int n) { return start + n * 30s + (n > 3 ? 3h : 0h); };
-    LivenessRecord liveness;
-    liveness.recordPing(start + 80s);
-    EXPECT_EQ(closingCheck(liveness, 100, awake), 7);
-    EXPECT_EQ(closingCheck(liveness, 100, countingSleep), 4);
+    // Each run on a record of its own: a record the watchdog has ended stays ended.
+    const auto closingCheckAfterPingAt80s = [](std::function<MonotonicTime(int)> clock) {
+        LivenessRecord liveness;
+        liveness.recordPing(start + 80s);
+        return closingCheck(liveness, 100, clock);
+    };
+    EXPECT_EQ(closingCheckAfterPingAt80s(awake), 7);
+    EXPECT_EQ(closingCheckAfterPingAt80s(countingSleep), 4);
     // And the watchdog reads that clock unless a test gives it another.
     const WatchdogSettings defaults;
     const auto* clock = defaults.now.target<MonotonicTime (*)() noexcept>();
