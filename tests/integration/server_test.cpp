@@ -160,13 +160,14 @@ TEST_F(ServerTest, ClientsHoldingBackABodyGetTheirReplyAtOnce) {
     EXPECT_EQ(client.read().status, 405);
     EXPECT_EQ(client.read().body, "aaa");
 
+    // A connection that will not be reused does not wait for the body either: its
+    // end follows the reply, long before the read-header limit would end it.
     Client closing(port);
     closing.send(
         "GET /a.txt HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: "
         "3\r\nConnection: close\r\n\r\n");
-    // The reply, not the end of the connection: that waits for the body under the
-    // read-header limit, as long as the client's own patience.
     EXPECT_EQ(closing.read().status, 200);
+    EXPECT_TRUE(closing.closedWithoutReply(4s));
 }
 
 // Bodies too long to be worth passing over cost the connection instead; one
