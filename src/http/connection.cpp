@@ -40,7 +40,10 @@ constexpr std::size_t firstReadSize = 16 * 1024;
 // The most a connection buffers: a chunk-size line or trailer that never ends
 // fails here instead of growing without bound.
 constexpr std::size_t maxBufferedBytes = maxHeaderBytes + firstReadSize;
-// The longest body passed over to keep a connection; a longer one closes it after the reply.
+// The longest announced body passed over to keep a connection; a longer one
+// closes it after the reply, which says so. A chunked body's length is known
+// only at its end, after the reply has promised to keep the connection, so it
+// is passed over whatever its length, under the read-header limit alone.
 constexpr std::uint64_t maxDiscardedBody = 1024 * 1024;
 // How long, and how much, a closing connection still reads and drops so that its
 // client can read the reply before the connection's end reaches it.
@@ -84,7 +87,7 @@ bool hasUnreadableBodyLength(const RequestParser& parser) {
            (!parser.chunked() || header.version() < 11);
 }
 
-// Whether the body that follows the header can be passed over to read a next request.
+// Whether the body that follows the header is worth passing over to read a next request.
 // "100 Continue" is never sent, since no body is ever read: a client that waits
 // for it gets the final reply instead and may then send its body or not.
 bool bodyCanBePassedOver(const RequestParser& parser) {
@@ -180,7 +183,6 @@ asio::awaitable<error_code> Connection::readSomeBefore(asio::steady_timer& deadl
 // Feeds the body's bytes in the buffer to the parser, and reads on until the
 // body ends under the read-header limit.
 asio::awaitable<error_code> Connection::passOverFraming(RequestParser& parser) {
-    parser.body_limit(maxDiscardedBody);
     // Each put() then takes all the chunks the buffer holds, not only the first.
     parser.eager(true);
     asio::steady_timer deadline(client_.executor(), readHeaderLimit_);
