@@ -4,8 +4,9 @@
 // request's blank line, from the connection's acceptance for its first request
 // and from the first byte for later ones, and over the passing of a body from
 // the end of its header; idle keep-alive connections and replies have no time
-// limit. A connection that ends while its client may still be sending closes
-// gently: its reply would otherwise be lost to the reset that unread bytes cause.
+// limit. A connection that ends after a reply closes gently, since its client may
+// still be sending: the reply would otherwise be lost to the reset that bytes
+// left unread at the close cause.
 #include "http/connection.hpp"
 
 #include <sys/socket.h>
@@ -39,7 +40,10 @@ constexpr std::size_t firstReadSize = 16 * 1024;
 // The most a connection buffers: a chunk-size line or trailer that never ends
 // fails here instead of growing without bound.
 constexpr std::size_t maxBufferedBytes = maxHeaderBytes + firstReadSize;
-// The longest body passed over to keep a connection; a longer one closes it after the reply.
+// The longest announced body passed over to keep a connection; a longer one
+// closes it after the reply, which says so. A chunked body's length is known
+// only at its end, after the reply has promised to keep the connection, so it
+// is passed over whatever its length, under the read-header limit alone.
 constexpr std::uint64_t maxDiscardedBody = 1024 * 1024;
 // How long, and how much, a closing connection still reads and drops so that its
 // client can read the reply before the connection's end reaches it.
@@ -83,7 +87,7 @@ bool hasUnreadableBodyLength(const RequestParser& parser) {
            (!parser.chunked() || header.version() < 11);
 }
 
-// Whether the body that follows the header can be passed over to read a next request.
+// Whether the body that follows the header is worth passing over to read a next request.
 // "100 Continue" is never sent, since no body is ever read: a client that waits
 // for it gets the final reply instead and may then send its body or not.
 bool bodyCanBePassedOver(const RequestParser& parser) {
@@ -179,7 +183,6 @@ asio::awaitable<error_code> Connection::readSomeBefore(asio::steady_timer& deadl
 // Feeds the body's bytes in the buffer to the parser, and reads on until the
 // body ends under the read-header limit.
 asio::awaitable<error_code> Connection::passOverFraming(RequestParser& parser) {
-    parser.body_limit(maxDiscardedBody);
     // Each put() then takes all the chunks the buffer holds, not only the first.
     parser.eager(true);
     asio::steady_timer deadline(client_.executor(), readHeaderLimit_);
@@ -192,13 +195,16 @@ asio::awaitable<error_code> Connection::passOverFraming(RequestParser& parser) {
     }
 }
 
-// Passes over the body while the reply goes out: true when it was passed over
-// whole, so that the connection can read a next request. Otherwise what the
-// client still sends is dropped until the reply has gone, so that a client that
-// sends its whole body before it reads never waits on the server.
-asio::awaitable<bool> Connection::passOverBody(RequestParser& parser, const bool& replySent,
+// Passes over the body of a request whose connection is to be reused, while the
+// reply goes out: true when it was passed over whole, so that the connection can
+// read a next request. Otherwise, and on a connection that will not be reused,
+// whose end need not wait for the body, what the client sends is dropped until
+// the reply has gone, so that a client that sends its whole body before it
+// reads never waits on the server.
+asio::awaitable<bool> Connection::passOverBody(RequestParser& parser, bool reused,
+                                               const bool& replySent,
                                                asio::steady_timer& replySignal) {
-    if (bodyCanBePassedOver(parser)) {
+    if (reused) {
         const error_code ec = co_await passOverFraming(parser);
         if (!ec) co_return true;
     }
@@ -211,7 +217,7 @@ asio::awaitable<bool> Connection::passOverBody(RequestParser& parser, const bool
 }
 
 // Writes the reply, then wakes the passing over of the body.
-asio::awaitable<error_code> Connection::writeAndSignal(Reply& reply, Framing& framing,
+asio::awaitable<error_code> Connection::writeAndSignal(Reply& reply, const Framing& framing,
                                                        bool& replySent,
                                                        asio::steady_timer& replySignal) {
     const error_code ec = co_await writeReply(client_, reply, framing);
@@ -223,18 +229,19 @@ asio::awaitable<error_code> Connection::writeAndSignal(Reply& reply, Framing& fr
 // Sends the reply while the body is passed over. Returns the writing's error and
 // whether the body was passed over whole.
 asio::awaitable<std::pair<error_code, bool>> Connection::answer(RequestParser& parser, Reply& reply,
-                                                                Framing& framing) {
+                                                                const Framing& framing) {
     using namespace asio::experimental::awaitable_operators;
     if (parser.is_done()) co_return std::pair{co_await writeReply(client_, reply, framing), true};
     bool replySent = false;
     asio::steady_timer replySignal(client_.executor(), asio::steady_timer::time_point::max());
     auto [ec, passed] = co_await (writeAndSignal(reply, framing, replySent, replySignal) &&
-                                  passOverBody(parser, replySent, replySignal));
+                                  passOverBody(parser, framing.keepAlive, replySent, replySignal));
     co_return std::pair{ec, passed};
 }
 
-// Ends the sending side, so that the client sees the reply's end, and drops what
-// it still sends until it closes too or the bounds run out; then the connection closes.
+// Ends the sending side, so that the client sees the reply's end at once, and
+// drops what it still sends until it closes too or the bounds run out; then the
+// connection closes. A client that has closed already ends the wait at its first read.
 asio::awaitable<void> Connection::closeGently() {
     error_code ignored;
     client_.socket().shutdown(asio::socket_base::shutdown_send, ignored);
@@ -268,10 +275,11 @@ asio::awaitable<void> Connection::run() {
         Framing framing{.keepAlive = parser.get().keep_alive() && bodyCanBePassedOver(parser),
                         .headOnly = header.method() == beast::http::verb::head,
                         .http10 = header.version() == 10};
+        settleFraming(reply, framing);
         auto [written, passed] = co_await answer(parser, reply, framing);
         if (written) co_return;
         if (framing.keepAlive && passed) continue;
-        if (!passed || buffer_.size() > 0) co_await closeGently();
+        co_await closeGently();
         co_return;
     }
 }

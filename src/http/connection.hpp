@@ -42,13 +42,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     boost::asio::awaitable<boost::system::error_code> readSomeBefore(
         boost::asio::steady_timer& deadline);
     boost::asio::awaitable<boost::system::error_code> passOverFraming(RequestParser& parser);
-    boost::asio::awaitable<bool> passOverBody(RequestParser& parser, const bool& replySent,
+    boost::asio::awaitable<bool> passOverBody(RequestParser& parser, bool reused,
+                                              const bool& replySent,
                                               boost::asio::steady_timer& replySignal);
     boost::asio::awaitable<boost::system::error_code> writeAndSignal(
-        Reply& reply, Framing& framing, bool& replySent, boost::asio::steady_timer& replySignal);
-    boost::asio::awaitable<std::pair<boost::system::error_code, bool>> answer(RequestParser& parser,
-                                                                              Reply& reply,
-                                                                              Framing& framing);
+        Reply& reply, const Framing& framing, bool& replySent,
+        boost::asio::steady_timer& replySignal);
+    boost::asio::awaitable<std::pair<boost::system::error_code, bool>> answer(
+        RequestParser& parser, Reply& reply, const Framing& framing);
     boost::asio::awaitable<void> closeGently();
 
     ClientSocket client_;

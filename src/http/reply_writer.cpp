@@ -254,9 +254,13 @@ std::string formatHead(const Reply& reply, const Framing& framing) {
 
 }  // namespace
 
-asio::awaitable<error_code> writeReply(ClientSocket& client, Reply& reply, Framing& framing) {
+void settleFraming(const Reply& reply, Framing& framing) {
+    if (reply.body.toEnd && framing.http10 && !framing.headOnly && bodyAllowed(reply.status))
+        framing.keepAlive = false;
+}
+
+asio::awaitable<error_code> writeReply(ClientSocket& client, Reply& reply, const Framing& framing) {
     const bool chunked = !framing.http10;
-    if (reply.body.toEnd && !chunked) framing.keepAlive = false;
     completeReply(reply, chunked);
     const std::string head = formatHead(reply, framing);
     Gather gather(reply.body.pieces.size());

@@ -20,13 +20,19 @@ struct Framing {
     bool http10 = false;
 };
 
+// Clears the framing's keepAlive when the reply's body can end only with the
+// connection: a body of unknown length sent to an HTTP/1.0 client, which knows
+// no chunks. A reply without a body keeps the connection whatever its file.
+// Settled before the reply is written, so that the connection knows at once
+// whether it will be reused.
+void settleFraming(const Reply& reply, Framing& framing);
+
 // Completes the reply with what the server owes every reply ("Date", the body's
 // "Content-Length" where a body is allowed, a sniffed "Content-Type" for an
-// untyped body) and writes it. A body whose length is unknown goes out chunked,
-// or to an HTTP/1.0 client as it is, ending with the connection: then the
-// framing's keepAlive is cleared. An error means the connection can carry
-// nothing more.
+// untyped body) and writes it, framed as settleFraming left it. A body whose
+// length is unknown goes out chunked, or to an HTTP/1.0 client as it is, up to
+// the connection's end. An error means the connection can carry nothing more.
 boost::asio::awaitable<boost::system::error_code> writeReply(ClientSocket& client, Reply& reply,
-                                                             Framing& framing);
+                                                             const Framing& framing);
 
 }  // namespace velandrix::http

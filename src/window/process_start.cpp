@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <mutex>
 #include <optional>
 
@@ -28,6 +30,26 @@ void reapChildrenAutomatically() {
     action.sa_flags = SA_NOCLDWAIT;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGCHLD, &action, nullptr);
+}
+
+// What the forked child needs, worked out before the fork: the child may make
+// only async-signal-safe calls.
+struct ChildSetup {
+    char* const* argv;
+    // The write end of the report pipe.
+    int report;
+    // The limit to give the program back, if the launcher raised its own.
+    std::optional<rlimit> limitAtStart;
+    // No descriptor of the launcher lies at or above it.
+    int descriptorLimit;
+};
+
+// The launcher's present soft limit, which it only ever raises: every
+// descriptor it holds lies below.
+int currentDescriptorLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX));
 }
 
 // Both ends close-on-exec, so no program started meanwhile holds the pipe open.
@@ -65,20 +87,29 @@ bool redirectStandardStreams(int& report) {
     return true;
 }
 
+// Marks every descriptor above the standard streams close-on-exec. What the
+// launcher opens is close-on-exec already, but not what it was given, nor, where
+// the system cannot accept a socket close-on-exec in one call, a socket accepted
+// by another thread just before the fork. close_range does it in one call where
+// the kernel has it (Linux 5.11); elsewhere each descriptor is marked in turn.
+void markDescriptorsCloseOnExec(int descriptorLimit) {
+#ifdef VELANDRIX_HAVE_CLOSE_RANGE
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+#endif
+    for (int fd = 3; fd < descriptorLimit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 // Runs in the forked child, where only async-signal-safe calls are allowed: the
 // launcher has other threads, which the child does not have.
-[[noreturn]] void becomeProgram(char* const* argv, int report, const std::optional<rlimit>& limit) {
-    if (redirectStandardStreams(report)) {
-#ifdef CLOSE_RANGE_CLOEXEC
-        // Everything we open is close-on-exec already; this also covers what we were given.
-        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-#endif
+[[noreturn]] void becomeProgram(ChildSetup setup) {
+    if (redirectStandardStreams(setup.report)) {
+        markDescriptorsCloseOnExec(setup.descriptorLimit);
         resetSignals();
-        if (limit) ::setrlimit(RLIMIT_NOFILE, &*limit);
-        ::execve(argv[0], argv, environ);
+        if (setup.limitAtStart) ::setrlimit(RLIMIT_NOFILE, &*setup.limitAtStart);
+        ::execve(setup.argv[0], setup.argv, environ);
     }
     const int error = errno;
-    [[maybe_unused]] const auto written = ::write(report, &error, sizeof error);
+    [[maybe_unused]] const auto written = ::write(setup.report, &error, sizeof error);
     ::_exit(127);
 }
 
@@ -100,11 +131,12 @@ bool startProcess(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    const std::optional<rlimit> limit = openFileLimitAtStart();
     int report[2];
     if (!openReportPipe(report)) return false;
+    const ChildSetup setup{argv.data(), report[1], openFileLimitAtStart(),
+                           currentDescriptorLimit()};
     const pid_t pid = ::fork();
-    if (pid == 0) becomeProgram(argv.data(), report[1], limit);
+    if (pid == 0) becomeProgram(setup);
     ::close(report[1]);
     const bool loaded = pid > 0 && programLoaded(report[0]);
     ::close(report[0]);

@@ -18,6 +18,7 @@ namespace velandrix::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
 
@@ -260,18 +261,35 @@ TEST_F(FileHandlerTest, FilesLongerThanTheirStatusSaysAreServedWholeAsTheyAreRea
     EXPECT_EQ(client.read().body, "console.log(1);\n");
 
     // HTTP/1.0 knows no chunks: the body ends with the connection, even one
-    // that the client asked to keep.
-    for (const std::string_view keep : {"", "Connection: keep-alive\r\n"}) {
-        Client http10(port);
-        http10.send("GET /symbols.txt HTTP/1.0\r\n" + std::string(keep) + "\r\n");
-        const std::string raw = http10.readToEnd();
-        const std::size_t bodyStart = raw.find("\r\n\r\n") + 4;
-        const std::string head = raw.substr(0, bodyStart);
-        EXPECT_TRUE(raw.starts_with("HTTP/1.1 200 OK\r\n")) << keep;
-        EXPECT_EQ(head.find("Content-Length"), std::string::npos) << keep;
-        EXPECT_NE(head.find("\r\nConnection: close\r\n"), std::string::npos) << keep;
-        EXPECT_TRUE(raw.substr(bodyStart) == contentOf("/proc/kallsyms")) << keep;
+    // that the client asked to keep, and even while the client holds back a
+    // body it announced: that connection is not reused, so its end does not wait
+    // for the body. The client gives up long before the read-header limit.
+    for (const std::string_view extra :
+         {"", "Connection: keep-alive\r\n", "Connection: keep-alive\r\nContent-Length: 3\r\n"}) {
+        Client http10(port, 4s);
+        http10.send("GET /symbols.txt HTTP/1.0\r\n" + std::string(extra) + "\r\n");
+        try {
+            const std::string raw = http10.readToEnd();
+            const std::size_t bodyStart = raw.find("\r\n\r\n") + 4;
+            const std::string head = raw.substr(0, bodyStart);
+            EXPECT_TRUE(raw.starts_with("HTTP/1.1 200 OK\r\n")) << extra;
+            EXPECT_EQ(head.find("Content-Length"), std::string::npos) << extra;
+            EXPECT_NE(head.find("\r\nConnection: close\r\n"), std::string::npos) << extra;
+            EXPECT_TRUE(raw.substr(bodyStart) == contentOf("/proc/kallsyms")) << extra;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << extra << ": " << e.what();
+        }
     }
+
+    // A reply without a body needs no end of the connection to end it.
+    Client head10(port);
+    head10.send("HEAD /symbols.txt HTTP/1.0\r\nConnection: keep-alive\r\n\r\n" +
+                std::string("GET /app.js HTTP/1.0\r\n\r\n"));
+    const auto head = head10.read(true);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.header("Connection"), "keep-alive");
+    EXPECT_FALSE(head.has("Content-Length"));
+    EXPECT_EQ(head10.read().body, "console.log(1);\n");
 }
 
 TEST_F(FileHandlerTest, ChangedFilesAreServedChanged) {

@@ -1,7 +1,8 @@
 // Replies reach the client whole whatever it does with its request body: sends
-// it all before reading, sends more than is ever passed over, or asks the
-// connection to close. Each client sends its whole request, then reads.
+// it all before reading, sends more than is ever passed over, asks the
+// connection to close, or sends more after such a request.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include "launcher_process.hpp"
 #include "served_root_test.hpp"
@@ -20,6 +21,7 @@ class ReplyDeliveryTest : public ServedRootTest {
         dir->write("root/start.html", "start");
         dir->write("root/32m.bin", patternedBytes(32 * MiB));
         dir->write("root/200k.bin", patternedBytes(200 * 1000));
+        dir->write("root/8m.bin", patternedBytes(8 * MiB));
         serveRoot();
     }
 };
@@ -56,6 +58,39 @@ TEST_F(ReplyDeliveryTest, ClientsThatSendTheirWholeBodyBeforeReadingGetTheWholeR
             EXPECT_TRUE(reply.body == patternedBytes(c.fileSize)) << c.name;
         } catch (const std::exception& e) {
             ADD_FAILURE() << c.name << ": " << e.what();
+        }
+    }
+}
+
+// A request that ends its connection may still be followed by bytes, a stray
+// CRLF (RFC 9112, 2.2) or the next request, which reach the server while the
+// reply goes out. The reply still arrives whole: a socket closed with bytes
+// unread would send a reset and throw away the reply's unsent tail. The client
+// takes little at a time, so the reply, longer than the server's socket can
+// hold, is still going out when its bytes come.
+TEST_F(ReplyDeliveryTest, BytesAfterARequestThatEndsItsConnectionDoNotCutItsReplyShort) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"asks to close", "GET /8m.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"},
+        {"HTTP/1.0", "GET /8m.bin HTTP/1.0\r\n\r\n"},
+    };
+    for (const auto& [name, request] : cases) {
+        for (const std::string& after : {std::string("\r\n"), get("/start.html")}) {
+            Client client;
+            const int smallWindow = 64 * 1024;
+            ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVBUF, &smallWindow, sizeof smallWindow);
+            client.connect(port);
+            try {
+                client.send(request);
+                char first;
+                ASSERT_EQ(::recv(client.fd(), &first, 1, MSG_PEEK), 1) << name;
+                client.send(after);
+                const Response reply = client.read();
+                EXPECT_EQ(reply.status, 200) << name;
+                EXPECT_TRUE(reply.body == patternedBytes(8 * MiB)) << name;
+                EXPECT_TRUE(client.closedWithoutReply(5s)) << name;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << name << ", then " << after.size() << " bytes: " << e.what();
+            }
         }
     }
 }

@@ -178,17 +178,18 @@ TEST_F(ServerTest, ClientsHoldingBackABodyGetTheirReplyAtOnce) {
     EXPECT_EQ(client.read().status, 405);
     EXPECT_EQ(client.read().body, "aaa");
 
+    // A connection that will not be reused does not wait for the body either: its
+    // end follows the reply, long before the read-header limit would end it.
     Client closing(port);
     closing.send(
         "GET /a.txt HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: "
         "3\r\nConnection: close\r\n\r\n");
-    // The reply, not the end of the connection: that waits for the body under the
-    // read-header limit, as long as the client's own patience.
     EXPECT_EQ(closing.read().status, 200);
+    EXPECT_TRUE(closing.closedWithoutReply(4s));
 }
 
-// Bodies too long to be worth passing over cost the connection instead; one
-// of 1 MiB is still passed over.
+// Bodies announced too long to be worth passing over cost the connection
+// instead, and the reply says so; one of 1 MiB is still passed over.
 TEST_F(ServerTest, LongBodiesCloseTheConnectionAfterTheReply) {
     const std::pair<std::size_t, bool> announcedLengths[] = {{1024 * 1024, true},
                                                              {1024 * 1024 + 1, false}};
@@ -206,12 +207,22 @@ TEST_F(ServerTest, LongBodiesCloseTheConnectionAfterTheReply) {
             EXPECT_TRUE(announced.closedWithoutReply(10s)) << length;
         }
     }
+}
 
-    Client chunked(port);
-    chunked.send("POST /a.txt HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
-    EXPECT_EQ(chunked.read().status, 405);
-    chunked.send("1E8480\r\n" + std::string(64 * 1024, 'x'));
-    EXPECT_TRUE(chunked.closedWithoutReply(10s));
+// A chunked body's length is known only at its end, after the reply has promised
+// to keep the connection: it is passed over whatever its length, under the
+// read-header limit alone.
+TEST_F(ServerTest, ChunkedBodiesOfAnyLengthKeepTheConnection) {
+    const std::size_t chunk = 640 * 1024;
+    std::string body;
+    for (int i = 0; i < 2; ++i) body += "A0000\r\n" + std::string(chunk, 'x') + "\r\n";
+    Client client(port);
+    client.send("POST /a.txt HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+    const auto reply = client.read();
+    EXPECT_EQ(reply.status, 405);
+    EXPECT_FALSE(reply.has("Connection"));
+    client.send(body + "0\r\n\r\n" + get("/a.txt"));
+    EXPECT_EQ(client.read().body, "aaa");
 }
 
 // Replies go out in one write when the socket takes them; when it does not, the

@@ -3,8 +3,8 @@
 # launcher's start-up failure and its notice that no browser was found also go
 # through notify-send to the notification service on the session bus, here a
 # stand-in that records the calls, on a private bus. In test mode or from a
-# terminal nothing goes there, and with no service on the bus the launcher
-# still ends at once with its two lines.
+# terminal nothing goes there, and with no service on the bus, or a notice
+# program that never ends, the launcher still ends with its two lines.
 # Usage: desktop_notices.sh <bundle executable>
 set -euo pipefail
 
@@ -84,6 +84,27 @@ wait_for_notices_to_settle() {
         sleep 0.1
     done
     fail "notify-send still runs after 10 s"
+}
+
+# A notice program that never ends: the launcher ends while it still runs. The
+# 10 s given to the launcher's end only keep a launcher that waits for the
+# program from holding the test up; a start-up failure ends it at once.
+check_notice_never_waited_for() {
+    cat >"$work/stuck-notice" <<SCRIPT
+#!/bin/sh
+echo \$\$ >"$work/stuck.partial" && mv "$work/stuck.partial" "$work/stuck.pid"
+exec sleep infinity
+SCRIPT
+    chmod +x "$work/stuck-notice"
+    mount --bind "$work/stuck-notice" /usr/bin/notify-send
+    local status=0 tries=0
+    timeout 10 "$broken" >/dev/null 2>"$work/err" || status=$?
+    [[ $status != 124 ]] || fail "the launcher waited for its notice program to end"
+    expect_start_failure "a notice program that never ends" "$status" "$(cat "$work/err")"
+    while [[ ! -s $work/stuck.pid ]] && ((tries++ < 100)); do sleep 0.1; done
+    [[ -s $work/stuck.pid ]] || fail "the launcher did not start its notice program"
+    kill "$(cat "$work/stuck.pid")" || fail "the notice program ended before it was told to"
+    umount /usr/bin/notify-send
 }
 
 start_service() {
@@ -170,6 +191,7 @@ work=$WORK_DIR
 make_broken_bundle
 hide_browsers
 check_without_service
+check_notice_never_waited_for
 start_service
 check_test_mode
 check_terminal

@@ -1,13 +1,15 @@
-// Starting a real program: its arguments, streams and descriptors, and what
-// becomes of it after it ends.
+// Starting a real program: its arguments, streams, descriptors and signals, and
+// what becomes of it after it ends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "sys/open_file_limit.hpp"
@@ -25,43 +27,41 @@ std::string waitForRecord(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Children of this process that have ended but were not reaped.
-int zombieChildren() {
-    int zombies = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        std::istringstream fields(line.substr(line.rfind(')') + 2));
-        char state;
-        int parent;
-        fields >> state >> parent;
-        if (parent == ::getpid() && state == 'Z') ++zombies;
-    }
-    return zombies;
+// Whether a child of this process has ended without being reaped; reaps it.
+bool childLeftUnreaped() {
+    return ::waitpid(-1, nullptr, WNOHANG) > 0;
 }
 
-TEST(ProcessStartTest, StartsWithExactArgumentsNullStreamsAndNoInheritedDescriptors) {
+// The program gets none of the launcher's descriptors: neither those it opens,
+// all close-on-exec, nor one it was given without, as its own parent may leave
+// it; and none of its signal settings: it ignores SIGPIPE, and may have been
+// started with a signal blocked.
+TEST(ProcessStartTest, StartsWithExactArgumentsNullStreamsAndNothingElseOfTheLaunchers) {
     const fs::path record = fs::temp_directory_path() / ("record-" + std::to_string(::getpid()));
     ::setenv("RECORD_FILE", record.c_str(), 1);
-    // Descriptors of ours, opened close-on-exec as the launcher opens everything.
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    std::FILE* file = std::fopen("/proc/self/status", "re");
-    // The launcher ignores SIGPIPE; the program it starts must not.
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+    const int given = ::open(fs::temp_directory_path().c_str(), O_RDONLY);
     std::signal(SIGPIPE, SIG_IGN);
+    sigset_t usr1, before;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &usr1, &before);
 
-    ASSERT_TRUE(startProcess(
-        {VELANDRIX_RECORDER, "two words", "--app=http://localhost:8765/x y", "", "$HOME;|*"}));
+    const bool started = startProcess(
+        {VELANDRIX_RECORDER, "two words", "--app=http://localhost:8765/x y", "", "$HOME;|*"});
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_TRUE(started);
     const std::string lines = waitForRecord(record);
     EXPECT_EQ(lines, "arg " VELANDRIX_RECORDER
                      "\narg two words\narg --app=http://localhost:8765/x y\narg \narg $HOME;|*\n"
-                     "fd 0 /dev/null\nfd 1 /dev/null\nfd 2 /dev/null\nsigpipe default\n");
+                     "fd 0 /dev/null\nfd 1 /dev/null\nfd 2 /dev/null\nsigpipe default\nblocked\n");
     ::close(socket);
-    std::fclose(file);
+    ::close(given);
     fs::remove(record);
 
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(zombieChildren(), 0);
+    EXPECT_FALSE(childLeftUnreaped());
 }
 
 TEST(ProcessStartTest, ProgramsThatCannotBeLoadedAreNotStarted) {
@@ -70,7 +70,7 @@ TEST(ProcessStartTest, ProgramsThatCannotBeLoadedAreNotStarted) {
     EXPECT_FALSE(startProcess({"recorder"}));  // no search of PATH
     EXPECT_FALSE(startProcess({}));
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(zombieChildren(), 0);
+    EXPECT_FALSE(childLeftUnreaped());
 }
 
 // The launcher raises only its own soft descriptor limit: a program it starts,
