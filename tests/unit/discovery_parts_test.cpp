@@ -19,6 +19,8 @@ TEST(VersionCheckTest, Table) {
         {"x1.0.1", false},
         {"1.0.1 and more", false},
         {"", false},
+        // White space alone, longer than a string keeps inside itself: trimming stops at its end.
+        {std::string(40, ' '), false},
         {"1.0.", false},
         {"1.0.1\u200B", false},  // a zero-width space is not white space
         {"1.0.1\xC2", false},
