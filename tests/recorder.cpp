@@ -1,7 +1,7 @@
 // A stand-in for a browser: writes what it was started with to $RECORD_FILE and
 // ends. Lines: "arg <argument>" for each argument, "stdin <target>",
-// "fd <n> <target>" for every open descriptor, and "sigpipe ignored" or
-// "sigpipe default".
+// "fd <n> <target>" for every open descriptor, "sigpipe ignored" or
+// "sigpipe default", and "blocked none" or "blocked <signal numbers>".
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -28,6 +28,14 @@ int main(int argc, char** argv) {
     struct sigaction pipe {};
     ::sigaction(SIGPIPE, nullptr, &pipe);
     record += pipe.sa_handler == SIG_IGN ? "sigpipe ignored\n" : "sigpipe default\n";
+    sigset_t blocked;
+    ::sigprocmask(SIG_SETMASK, nullptr, &blocked);
+    std::string numbers;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (::sigismember(&blocked, signal) == 1)
+            numbers.append(" ").append(std::to_string(signal));
+    }
+    record += "blocked" + (numbers.empty() ? std::string(" none") : numbers) + "\n";
     // Written under another name and renamed, so a reader never sees half a record.
     const std::string partial = std::string(file) + ".partial";
     std::ofstream(partial) << record;

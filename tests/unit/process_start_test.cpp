@@ -47,15 +47,22 @@ TEST(ProcessStartTest, StartsWithExactArgumentsNullStreamsAndNoInheritedDescript
     // Descriptors of ours, opened close-on-exec as the launcher opens everything.
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     std::FILE* file = std::fopen("/proc/self/status", "re");
-    // The launcher ignores SIGPIPE; the program it starts must not.
+    // The launcher ignores SIGPIPE; the program it starts must not. Nor may it
+    // inherit a signal that the starting thread blocks.
     std::signal(SIGPIPE, SIG_IGN);
+    sigset_t terminate, before;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &terminate, &before);
 
     ASSERT_TRUE(startProcess(
         {VELANDRIX_RECORDER, "two words", "--app=http://localhost:8765/x y", "", "$HOME;|*"}));
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     const std::string lines = waitForRecord(record);
     EXPECT_EQ(lines, "arg " VELANDRIX_RECORDER
                      "\narg two words\narg --app=http://localhost:8765/x y\narg \narg $HOME;|*\n"
-                     "fd 0 /dev/null\nfd 1 /dev/null\nfd 2 /dev/null\nsigpipe default\n");
+                     "fd 0 /dev/null\nfd 1 /dev/null\nfd 2 /dev/null\nsigpipe default\n"
+                     "blocked none\n");
     ::close(socket);
     std::fclose(file);
     fs::remove(record);
