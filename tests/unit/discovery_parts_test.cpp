@@ -71,6 +71,7 @@ TEST(ProbeUrlTest, ResolveLocation) {
         {"../../../../x", "http://localhost:8765/x"},
         {"https://localhost:8765/", std::nullopt},
         {"mailto:x@y", std::nullopt},
+        {"z39.50r://host/db", std::nullopt},
     };
     for (const auto& [location, expected] : cases) {
         EXPECT_EQ(resolveLocation(base, location), expected) << location;
