@@ -43,6 +43,8 @@ class FileHandlerTest : public ServedRootTest {
         fs::create_symlink(dir->path() / "secret.txt", dir->path() / "root/linked.txt");
         fs::create_symlink(dir->path() / "gone", dir->path() / "root/dangling.txt");
         ::mkfifo((dir->path() / "root/pipe").c_str(), 0644);
+        // Opens, but every read fails: the launcher's own memory, whose first page is unmapped.
+        fs::create_symlink("/proc/self/mem", dir->path() / "root/unreadable");
         serveRoot();
     }
     static Response fetch(std::string_view target, std::string_view method = "GET") {
@@ -95,6 +97,7 @@ TEST_F(FileHandlerTest, ErrorReplies) {
         {"GET", "/dangling.txt", 404, "404 page not found\n"},
         {"GET", "/start.html%00.png", 404, "404 page not found\n"},
         {"GET", "/pipe", 404, "404 page not found\n"},
+        {"GET", "/unreadable", 404, "404 page not found\n"},
         {"GET", "/__velandrix_version/", 404, "404 page not found\n"},
     };
     for (const auto& c : cases) {

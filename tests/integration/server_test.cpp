@@ -1,6 +1,7 @@
 // The HTTP server's own wire behaviour: framing, keep-alive, the read-header
 // limit and malformed requests.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <regex>
 #include <thread>
@@ -95,6 +96,24 @@ TEST_F(ServerTest, ReadHeaderLimitDropsSlowHeadersAndBodiesButNotIdleConnections
     std::this_thread::sleep_for(300ms);
     idle.send("Host: x\r\n\r\n");
     EXPECT_EQ(idle.read().body, "aaa");
+}
+
+// A client that has sent all it means to shuts its sending side and reads to the
+// end, as `nc -N` does: it gets the replies to what it sent and nothing after
+// them, whether it stopped after a request, before one, or inside one.
+TEST_F(ServerTest, ClientsThatStopSendingGetTheirRepliesAndNothingMore) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {get("/a.txt") + get("/start.html"), {"aaa", "<html>start</html>"}},
+        {"", {}},
+        {"GET /a.txt HTTP/1.1\r\nHost: x\r\n", {}},
+    };
+    for (const auto& [sent, bodies] : cases) {
+        Client client(port);
+        client.send(sent);
+        ::shutdown(client.fd(), SHUT_WR);
+        for (const auto& body : bodies) EXPECT_EQ(client.read().body, body) << sent;
+        EXPECT_EQ(client.readToEnd(), "") << sent;
+    }
 }
 
 // A request that cannot be read ends its connection after the reply. The client

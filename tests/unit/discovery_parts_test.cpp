@@ -19,6 +19,8 @@ TEST(VersionCheckTest, Table) {
         {"x1.0.1", false},
         {"1.0.1 and more", false},
         {"", false},
+        // White space alone, longer than a string keeps inside itself: trimming stops at its end.
+        {std::string(40, ' '), false},
         {"1.0.", false},
         {"1.0.1\u200B", false},  // a zero-width space is not white space
         {"1.0.1\xC2", false},
@@ -69,6 +71,7 @@ TEST(ProbeUrlTest, ResolveLocation) {
         {"../../../../x", "http://localhost:8765/x"},
         {"https://localhost:8765/", std::nullopt},
         {"mailto:x@y", std::nullopt},
+        {"z39.50r://host/db", std::nullopt},
     };
     for (const auto& [location, expected] : cases) {
         EXPECT_EQ(resolveLocation(base, location), expected) << location;

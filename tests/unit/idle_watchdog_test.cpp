@@ -32,19 +32,21 @@ TEST(IdleWatchdogTest, ExpiresOnlyStrictlyAfterTheLimitOnceAPingWasSeen) {
     }
 }
 
-// Runs the watchdog on a clock that reads `reading(n)` at the n-th check, and
-// tells at which check it closed the server (0: not within `checks`).
+// Runs the watchdog, with the launcher's idle limit, on a clock that reads
+// `reading(n)` at the n-th check, and tells at which check it closed the server
+// (0: not within `checks`).
 int closingCheck(
     LivenessRecord& liveness, int checks,
     std::function<MonotonicTime(int)> reading = [](int n) { return start + n * 30s; }) {
     boost::asio::io_context ioc;
     int calls = 0;
     int closedAt = 0;
-    WatchdogSettings settings{[&] {
-                                  if (++calls == checks) ioc.stop();
-                                  return reading(calls);
-                              },
-                              1ms, 120s};
+    WatchdogSettings settings;
+    settings.now = [&] {
+        if (++calls == checks) ioc.stop();
+        return reading(calls);
+    };
+    settings.period = 1ms;
     WatchdogTicker ticker(ioc);
     boost::asio::co_spawn(ioc,
                           watchIdle(
@@ -59,6 +61,10 @@ TEST(IdleWatchdogTest, OnePingThenSilenceClosesAtTheFirstCheckPastTheLimit) {
     liveness.recordPing(start + 1s);
     // Checks at 30, 60, 90 and 120 s keep the server; the one at 150 s closes it.
     EXPECT_EQ(closingCheck(liveness, 100), 5);
+    // So it does when it finds only half a second more than two minutes of silence.
+    LivenessRecord late;
+    late.recordPing(start + 29500ms);
+    EXPECT_EQ(closingCheck(late, 100), 5);
 }
 
 TEST(IdleWatchdogTest, NeverClosesBeforeTheFirstPing) {
