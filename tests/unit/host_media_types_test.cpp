@@ -82,6 +82,8 @@ TEST(NormaliseMediaTypeTest, Cases) {
         {"image/png;", "image/png"},
         {"image", std::nullopt},
         {"image/", std::nullopt},
+        {"/html", std::nullopt},
+        {"@text/html", std::nullopt},
         {"a/b; c", std::nullopt},
         {"a/b; c=1; C=2", std::nullopt},
         {"a/b c", std::nullopt},

@@ -43,6 +43,8 @@ TEST(SnifferTest, Signatures) {
          "ftypisom\x00\x00\x00\x00isommp42"s,
          "video/mp4"},
         {"\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01\x42\x82\x84webm\x42\x87"s, "video/webm"},
+        // A size of two bytes, as a muxer that reserves room for it may write.
+        {"\x1A\x45\xDF\xA3\x42\x82\x40\x04webm\x42\x87"s, "video/webm"},
         // A size whose first byte marks no length is read as eight bytes, the longest there is.
         {"\x1A\x45\xDF\xA3\x42\x82\x00\x00\x00\x00\x00\x00\x00\x00webm\x42\x87"s, "video/webm"},
         {std::string(34, '\x01') + "LP", "application/vnd.ms-fontobject"},
