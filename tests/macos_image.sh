@@ -4,8 +4,9 @@
 # beside the bundle, and no file carries Finder information; the universal
 # executable holds an arm64 and an x86_64 slice, each for macOS 12.0 and later
 # and linked only to the system's libraries; the bundle's ad-hoc signature reads
-# back whole (macos_bundle_signature.py); the Info.plist parses and names the
-# executable, the icon and this version; the web files of app/ are there.
+# back whole (macos_bundle_signature.py); the Info.plist parses, names the
+# executable, the icon and this version and opts out of App Nap; the web files
+# of app/ are there.
 # Usage: tests/macos_image.sh <Velandrix-<version>.dmg>
 set -eu
 image=${1:?usage: $0 <Velandrix-<version>.dmg>}
@@ -109,6 +110,7 @@ expect("CFBundleShortVersionString", version)
 expect("CFBundleVersion", version)
 expect("LSMinimumSystemVersion", "12.0")
 expect("LSUIElement", True)
+expect("LSAppNapIsDisabled", True)
 icon = contents / "Resources" / info.get("CFBundleIconFile", "")
 if not icon.is_file() or icon.read_bytes()[:4] != b"icns":
     wrong.append(f"CFBundleIconFile names no .icns file in Resources: {info.get('CFBundleIconFile')!r}")
