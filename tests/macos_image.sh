@@ -1,12 +1,13 @@
 #!/bin/sh
 # Checks the macOS disk image as a Mac would find it: read back from the image
-# through Rock Ridge, the executable is executable, a link to /Applications is
-# beside the bundle, and no file carries Finder information; the universal
-# executable holds an arm64 and an x86_64 slice, each for macOS 12.0 and later
-# and linked only to the system's libraries; the bundle's ad-hoc signature reads
-# back whole (macos_bundle_signature.py); the Info.plist parses, names the
-# executable, the icon and this version and opts out of App Nap; the web files
-# of app/ are there.
+# through Rock Ridge, every folder is 0755, every file 0644 but the executable,
+# 0755, all of root's; a link to /Applications is beside the bundle, and no file
+# carries Finder information; the universal executable holds an arm64 and an
+# x86_64 slice, each for macOS 12.0 and later and linked only to the system's
+# libraries; the bundle's ad-hoc signature reads back whole
+# (macos_bundle_signature.py); the Info.plist parses, names the executable, the
+# icon and this version and opts out of App Nap; the web files of app/ are
+# there.
 # Usage: tests/macos_image.sh <Velandrix-<version>.dmg>
 set -eu
 image=${1:?usage: $0 <Velandrix-<version>.dmg>}
@@ -26,10 +27,19 @@ isoinfo -i "$image" -R -l | awk '
     /^Directory listing of / { top = ($4 == "/") }
     top && /^l/ && / Applications -> \/Applications *$/ { found = 1 }
     END { exit !found }' || fail "the image has no link named Applications to /Applications at its top"
+# A copy dragged out of the image keeps these modes: with a folder of mode
+# 0555, removing or replacing the copy would ask for a password or fail.
 isoinfo -i "$image" -R -l | awk '
-    /^Directory listing of / { here = ($4 == "/Velandrix.app/Contents/MacOS/") }
-    here && /^-r-xr-xr-x / && $NF == "Velandrix" { found = 1 }
-    END { exit !found }' || fail "Rock Ridge gives Velandrix.app/Contents/MacOS/Velandrix no mode r-xr-xr-x"
+    /^Directory listing of / { folder = $4; next }
+    /^[d-]/ {
+        executable = (folder == "/Velandrix.app/Contents/MacOS/" && $NF == "Velandrix")
+        expected = /^d/ ? "drwxr-xr-x" : executable ? "-rwxr-xr-x" : "-rw-r--r--"
+        if ($1 != expected || $3 != 0 || $4 != 0) {
+            print "macos_image: " folder $NF " is " $1 " of " $3 ":" $4 ", not " expected " of 0:0" > "/dev/stderr"
+            wrong = 1
+        }
+    }
+    END { exit wrong }' || fail "Rock Ridge gives files in the image other modes or owners than a bundle built on a Mac has"
 
 # macOS reads Apple's own entries in a directory record's system use area
 # ("AA", or the older "BA") as Finder information.
