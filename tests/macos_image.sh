@@ -6,7 +6,8 @@
 # x86_64 slice, each for macOS 12.0 and later and linked only to the system's
 # libraries; the bundle's ad-hoc signature reads back whole
 # (macos_bundle_signature.py); the Info.plist parses, names the executable, the
-# icon and this version and opts out of App Nap; the web files of app/ are
+# icon and this version and opts out of App Nap; the icon's elements are PNGs
+# of every size up to 1024 px, Retina ones included; the web files of app/ are
 # there.
 # Usage: tests/macos_image.sh <Velandrix-<version>.dmg>
 set -eu
@@ -124,6 +125,40 @@ expect("LSAppNapIsDisabled", True)
 icon = contents / "Resources" / info.get("CFBundleIconFile", "")
 if not icon.is_file() or icon.read_bytes()[:4] != b"icns":
     wrong.append(f"CFBundleIconFile names no .icns file in Resources: {info.get('CFBundleIconFile')!r}")
+for line in wrong:
+    print("macos_image:", line, file=sys.stderr)
+sys.exit(1 if wrong else 0)
+PYTHON
+
+python3 - "$app/Resources/Velandrix.icns" <<'PYTHON' || fail "the .icns does not hold a PNG of every size"
+import struct, sys
+
+# The PNG elements of a .icns and their pixel sizes: @2x ones hold twice the points.
+SIZES = {b"icp4": 16, b"icp5": 32, b"ic11": 32, b"ic12": 64, b"ic07": 128, b"ic08": 256,
+         b"ic13": 256, b"ic09": 512, b"ic14": 512, b"ic10": 1024}
+icns = open(sys.argv[1], "rb").read()
+wrong, found = [], set()
+if icns[:4] != b"icns" or struct.unpack(">I", icns[4:8])[0] != len(icns):
+    wrong.append("the file's header does not give its length")
+at = 8
+while at + 8 <= len(icns):
+    kind, length = icns[at : at + 4], struct.unpack(">I", icns[at + 4 : at + 8])[0]
+    if length < 8 or at + length > len(icns):
+        wrong.append(f"element {kind!r} runs past the file")
+        break
+    data, at = icns[at + 8 : at + length], at + length
+    width, height = struct.unpack(">II", data[16:24]) if len(data) >= 24 else (0, 0)
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        wrong.append(f"element {kind!r} is no PNG (it starts {data[:8].hex()})")
+    elif kind not in SIZES:
+        wrong.append(f"element {kind!r} is none of the PNG elements")
+    elif (width, height) != (SIZES[kind],) * 2:
+        wrong.append(f"element {kind!r} is {width}x{height} px, not {SIZES[kind]}")
+    else:
+        found.add(kind)
+missing = sorted(k.decode() for k in set(SIZES) - found)
+if missing:
+    wrong.append(f"no element {', '.join(missing)}")
 for line in wrong:
     print("macos_image:", line, file=sys.stderr)
 sys.exit(1 if wrong else 0)

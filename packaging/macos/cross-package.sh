@@ -20,7 +20,7 @@ image=build/package/Velandrix-$version.dmg
 staging=build/macos-universal
 rm -f build/package/Velandrix-*.dmg
 scripts/fetch-zig >/dev/null || fail "could not fetch the cross compiler"
-for tool in llvm-lipo-14 llvm-strip-14 genisoimage png2icns python3; do
+for tool in llvm-lipo-14 llvm-strip-14 genisoimage python3; do
     command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 for arch in arm64 x86_64; do
