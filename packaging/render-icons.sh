@@ -9,6 +9,10 @@ fail() {
 }
 # The tools' own messages run over several lines; the first says what went wrong.
 first_line() { printf '%s\n' "$1" | head -n 1; }
+render() { # <size> <png file>
+    error=$(rsvg-convert --width "$1" --height "$1" --output "$2" "$source" 2>&1) ||
+        fail "rsvg-convert could not render $source at $1 px: $(first_line "$error")"
+}
 source=$1
 out=$2
 shift 2
@@ -20,21 +24,23 @@ fi
 [ -f "$source" ] || fail "the icon source $source is missing; put an SVG there"
 command -v rsvg-convert >/dev/null || fail "rsvg-convert is not installed (apt-get install librsvg2-bin)"
 if [ -n "$icns" ]; then
-    command -v png2icns >/dev/null || fail "png2icns is not installed (apt-get install icnsutils, brew install libicns)"
+    command -v python3 >/dev/null || fail "python3 is not installed (apt-get install python3)"
 fi
 rm -rf "$out/hicolor"
 mkdir -p "$out/hicolor/scalable/apps"
 cp "$source" "$out/hicolor/scalable/apps/velandrix.svg"
 for size in "$@"; do
     mkdir -p "$out/hicolor/${size}x$size/apps"
-    error=$(rsvg-convert --width "$size" --height "$size" --output "$out/hicolor/${size}x$size/apps/velandrix.png" \
-        "$source" 2>&1) || fail "rsvg-convert could not render $source at $size px: $(first_line "$error")"
+    render "$size" "$out/hicolor/${size}x$size/apps/velandrix.png"
 done
 if [ -n "$icns" ]; then
-    # The .icns format has no 64 px slot; png2icns takes the rest by their size.
-    set --
-    for size in 16 32 48 128 256 512; do
+    # The .icns takes the tree's PNGs and one of 1024 px (512 points on a Retina
+    # display), which is rendered beside the tree: Linux menus stop at 512 px.
+    render 1024 "$out/velandrix-1024.png"
+    set -- "$out/velandrix-1024.png"
+    for size in 16 32 64 128 256 512; do
         set -- "$@" "$out/hicolor/${size}x$size/apps/velandrix.png"
     done
-    error=$(png2icns "$icns" "$@" 2>&1) || fail "png2icns could not make $icns: $(first_line "$error")"
+    error=$(python3 "$(dirname "$0")/write-icns.py" "$icns" "$@" 2>&1) ||
+        fail "could not write $icns: $(first_line "$error")"
 fi

@@ -4,7 +4,9 @@ a Mac checks it: every slice of the main executable carries an embedded
 signature at the end of __LINKEDIT, ad hoc and not the linker's, whose
 CodeDirectory hashes each page of the code and binds the Info.plist, the
 requirements and Contents/_CodeSignature/CodeResources, which seals every other
-file under Contents. Prints what is wrong and exits 1, or exits 0.
+file under Contents: in files2 by its SHA-256 alone, as codesign does for a
+SHA-256 signature, and those under Resources also by SHA-1 in files. Prints
+what is wrong and exits 1, or exits 0.
 
 Usage: macos_bundle_signature.py Velandrix.app
 """
@@ -122,7 +124,8 @@ def check_seal(contents, executable_name, seal):
         data = (contents / path).read_bytes()
         entry = resources["files2"][path]
         expect(entry.get("hash2") == hashlib.sha256(data).digest(), f"{path} does not match its SHA-256 in files2")
-        expect(entry.get("hash") == hashlib.sha1(data).digest(), f"{path} does not match its SHA-1 in files2")
+        # codesign writes into files2 a hash of each type the CodeDirectories use.
+        expect(set(entry) <= {"hash2", "optional"}, f"{path} in files2 holds more than a SHA-256 hash: {sorted(entry)}")
         if path.startswith("Resources/"):
             legacy = resources["files"].get(path)
             expect(legacy == hashlib.sha1(data).digest(), f"{path} is not sealed in files (for older systems)")

@@ -1,11 +1,14 @@
 #!/bin/sh
 # Checks the macOS disk image as a Mac would find it: read back from the image
-# through Rock Ridge, the executable is executable, a link to /Applications is
-# beside the bundle, and no file carries Finder information; the universal
-# executable holds an arm64 and an x86_64 slice, each for macOS 12.0 and later
-# and linked only to the system's libraries; the bundle's ad-hoc signature reads
-# back whole (macos_bundle_signature.py); the Info.plist parses and names the
-# executable, the icon and this version; the web files of app/ are there.
+# through Rock Ridge, every folder is 0755, every file 0644 but the executable,
+# 0755, all of root's; a link to /Applications is beside the bundle, and no file
+# carries Finder information; the universal executable holds an arm64 and an
+# x86_64 slice, each for macOS 12.0 and later and linked only to the system's
+# libraries; the bundle's ad-hoc signature reads back whole
+# (macos_bundle_signature.py); the Info.plist parses, names the executable, the
+# icon and this version and opts out of App Nap; the icon's elements are PNGs
+# of every size up to 1024 px, Retina ones included; the web files of app/ are
+# there.
 # Usage: tests/macos_image.sh <Velandrix-<version>.dmg>
 set -eu
 image=${1:?usage: $0 <Velandrix-<version>.dmg>}
@@ -25,10 +28,19 @@ isoinfo -i "$image" -R -l | awk '
     /^Directory listing of / { top = ($4 == "/") }
     top && /^l/ && / Applications -> \/Applications *$/ { found = 1 }
     END { exit !found }' || fail "the image has no link named Applications to /Applications at its top"
+# A copy dragged out of the image keeps these modes: with a folder of mode
+# 0555, removing or replacing the copy would ask for a password or fail.
 isoinfo -i "$image" -R -l | awk '
-    /^Directory listing of / { here = ($4 == "/Velandrix.app/Contents/MacOS/") }
-    here && /^-r-xr-xr-x / && $NF == "Velandrix" { found = 1 }
-    END { exit !found }' || fail "Rock Ridge gives Velandrix.app/Contents/MacOS/Velandrix no mode r-xr-xr-x"
+    /^Directory listing of / { folder = $4; next }
+    /^[d-]/ {
+        executable = (folder == "/Velandrix.app/Contents/MacOS/" && $NF == "Velandrix")
+        expected = /^d/ ? "drwxr-xr-x" : executable ? "-rwxr-xr-x" : "-rw-r--r--"
+        if ($1 != expected || $3 != 0 || $4 != 0) {
+            print "macos_image: " folder $NF " is " $1 " of " $3 ":" $4 ", not " expected " of 0:0" > "/dev/stderr"
+            wrong = 1
+        }
+    }
+    END { exit wrong }' || fail "Rock Ridge gives files in the image other modes or owners than a bundle built on a Mac has"
 
 # macOS reads Apple's own entries in a directory record's system use area
 # ("AA", or the older "BA") as Finder information.
@@ -109,9 +121,44 @@ expect("CFBundleShortVersionString", version)
 expect("CFBundleVersion", version)
 expect("LSMinimumSystemVersion", "12.0")
 expect("LSUIElement", True)
+expect("LSAppNapIsDisabled", True)
 icon = contents / "Resources" / info.get("CFBundleIconFile", "")
 if not icon.is_file() or icon.read_bytes()[:4] != b"icns":
     wrong.append(f"CFBundleIconFile names no .icns file in Resources: {info.get('CFBundleIconFile')!r}")
+for line in wrong:
+    print("macos_image:", line, file=sys.stderr)
+sys.exit(1 if wrong else 0)
+PYTHON
+
+python3 - "$app/Resources/Velandrix.icns" <<'PYTHON' || fail "the .icns does not hold a PNG of every size"
+import struct, sys
+
+# The PNG elements of a .icns and their pixel sizes: @2x ones hold twice the points.
+SIZES = {b"icp4": 16, b"icp5": 32, b"ic11": 32, b"ic12": 64, b"ic07": 128, b"ic08": 256,
+         b"ic13": 256, b"ic09": 512, b"ic14": 512, b"ic10": 1024}
+icns = open(sys.argv[1], "rb").read()
+wrong, found = [], set()
+if icns[:4] != b"icns" or struct.unpack(">I", icns[4:8])[0] != len(icns):
+    wrong.append("the file's header does not give its length")
+at = 8
+while at + 8 <= len(icns):
+    kind, length = icns[at : at + 4], struct.unpack(">I", icns[at + 4 : at + 8])[0]
+    if length < 8 or at + length > len(icns):
+        wrong.append(f"element {kind!r} runs past the file")
+        break
+    data, at = icns[at + 8 : at + length], at + length
+    width, height = struct.unpack(">II", data[16:24]) if len(data) >= 24 else (0, 0)
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        wrong.append(f"element {kind!r} is no PNG (it starts {data[:8].hex()})")
+    elif kind not in SIZES:
+        wrong.append(f"element {kind!r} is none of the PNG elements")
+    elif (width, height) != (SIZES[kind],) * 2:
+        wrong.append(f"element {kind!r} is {width}x{height} px, not {SIZES[kind]}")
+    else:
+        found.add(kind)
+missing = sorted(k.decode() for k in set(SIZES) - found)
+if missing:
+    wrong.append(f"no element {', '.join(missing)}")
 for line in wrong:
     print("macos_image:", line, file=sys.stderr)
 sys.exit(1 if wrong else 0)

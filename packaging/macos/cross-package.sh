@@ -5,7 +5,8 @@
 # every file of the bundle sealed (sign-bundle.py), beside a link to
 # /Applications, in an ISO 9660 image with Rock Ridge (modes, links), which
 # macOS mounts. The image carries no Finder information: a bundle whose files
-# carry it fails a strict check of its signature.
+# carry it fails a strict check of its signature. Its modes are those of a
+# bundle built on a Mac, which a copy dragged out of it keeps.
 # Any failure ends it with one line on standard error, and no image of this
 # version is left behind then.
 # Usage: packaging/macos/cross-package.sh (run from the source directory)
@@ -19,7 +20,7 @@ image=build/package/Velandrix-$version.dmg
 staging=build/macos-universal
 rm -f build/package/Velandrix-*.dmg
 scripts/fetch-zig >/dev/null || fail "could not fetch the cross compiler"
-for tool in llvm-lipo-14 llvm-strip-14 genisoimage png2icns python3; do
+for tool in llvm-lipo-14 llvm-strip-14 genisoimage python3; do
     command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 for arch in arm64 x86_64; do
@@ -38,8 +39,13 @@ llvm-lipo-14 -create "$staging/Velandrix-arm64" "$staging/Velandrix-x86_64" \
 rm "$staging/Velandrix-arm64" "$staging/Velandrix-x86_64"
 error=$(python3 packaging/macos/sign-bundle.py "$staging/Velandrix.app" 2>&1) ||
     fail "could not sign the bundle: $(printf '%s\n' "$error" | head -n 1)"
+# The owner may change every folder and file, so that the copy in
+# /Applications can be removed or replaced without a password; everyone may
+# read them and run the executable. Rock Ridge carries these modes as they are,
+# with the builder's user and group replaced by root's.
+chmod -R a-st,u=rwX,go=rX "$staging"
 ln -s /Applications "$staging/Applications"
-error=$(genisoimage -quiet -V Velandrix -r -o "$image.part" "$staging" 2>&1) ||
+error=$(genisoimage -quiet -V Velandrix -R -uid 0 -gid 0 -o "$image.part" "$staging" 2>&1) ||
     fail "genisoimage could not make the disk image: $(printf '%s\n' "$error" | head -n 1)"
 mv "$image.part" "$image"
 echo "package: made $image"

@@ -112,7 +112,8 @@ def resource_seal(contents, executable):
             raise SigningError(f"{relative} would be nested code, which this signer does not sign")
         data = path.read_bytes()
         sha1, sha256 = hashlib.sha1(data).digest(), hashlib.sha256(data).digest()
-        files2[relative] = {"hash": sha1, "hash2": sha256}
+        # files2 holds a hash of each of the CodeDirectory's types: SHA-256 alone.
+        files2[relative] = {"hash2": sha256}
         if rule2.get("optional"):
             files2[relative]["optional"] = True
         rule = matching_rule(RULES, relative)

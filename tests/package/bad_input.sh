@@ -29,7 +29,8 @@ expect_failure() {
     fi
 }
 
-# PATHs with the shell's tools but neither rsvg-convert nor png2icns, and with rsvg-convert alone.
+# PATHs with the shell's tools but neither rsvg-convert nor python3 (which writes
+# the .icns), and with rsvg-convert alone.
 mkdir "$work/bin"
 for tool in sh rm mkdir cp; do
     ln -s "$(command -v "$tool")" "$work/bin/$tool"
@@ -43,8 +44,10 @@ expect_failure "missing icon source" "$work/none.svg is missing" \
     sh "$render" "$work/none.svg" "$work/icons" 16
 expect_failure "rsvg-convert not installed" "rsvg-convert is not installed" \
     env PATH="$work/bin" sh "$render" "$source_dir/app/icon.svg" "$work/icons" 16
-expect_failure "png2icns not installed" "png2icns is not installed" \
+expect_failure "python3 not installed" "python3 is not installed" \
     env PATH="$work/bin-rsvg" sh "$render" "$source_dir/app/icon.svg" "$work/icons" --icns "$work/V.icns" 16
+expect_failure ".icns without the sizes it takes" "could not write $work/V.icns" \
+    sh "$render" "$source_dir/app/icon.svg" "$work/icons" --icns "$work/V.icns" 16
 expect_failure "icon that cannot be rendered" "could not render $work/broken.svg" \
     sh "$render" "$work/broken.svg" "$work/icons" 16
 
