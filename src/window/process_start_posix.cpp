@@ -8,12 +8,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <mutex>
 #include <optional>
 
+#include "sys/open_descriptors.hpp"
 #include "sys/open_file_limit.hpp"
 
 extern char** environ;
@@ -40,17 +39,7 @@ struct ChildSetup {
     int report;
     // The limit to give the program back, if the launcher raised its own.
     std::optional<rlimit> limitAtStart;
-    // No descriptor of the launcher lies at or above it.
-    int descriptorLimit;
 };
-
-// The launcher's present soft limit, which it only ever raises: every
-// descriptor it holds lies below.
-int currentDescriptorLimit() {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX));
-}
 
 // Both ends close-on-exec, so no program started meanwhile holds the pipe open.
 bool openReportPipe(int ends[2]) {
@@ -87,23 +76,17 @@ bool redirectStandardStreams(int& report) {
     return true;
 }
 
-// Marks every descriptor above the standard streams close-on-exec. What the
-// launcher opens is close-on-exec already, but not what it was given, nor, where
-// the system cannot accept a socket close-on-exec in one call, a socket accepted
-// by another thread just before the fork. close_range does it in one call where
-// the kernel has it (Linux 5.11); elsewhere each descriptor is marked in turn.
-void markDescriptorsCloseOnExec(int descriptorLimit) {
-#ifdef VELANDRIX_HAVE_CLOSE_RANGE
-    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-#endif
-    for (int fd = 3; fd < descriptorLimit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
-
 // Runs in the forked child, where only async-signal-safe calls are allowed: the
-// launcher has other threads, which the child does not have.
+// launcher has other threads, which the child does not have. Every descriptor
+// above the standard streams is marked close-on-exec: what the launcher opens is
+// close-on-exec already, but not what it was given, nor, where the system cannot
+// accept a socket close-on-exec in one call, a socket accepted by another thread
+// just before the fork. Marking comes before the limit is restored, so that the
+// sweep taken where no listing can be had reaches every descriptor below the
+// launcher's own limit.
 [[noreturn]] void becomeProgram(ChildSetup setup) {
     if (redirectStandardStreams(setup.report)) {
-        markDescriptorsCloseOnExec(setup.descriptorLimit);
+        markDescriptorsCloseOnExec(3);
         resetSignals();
         if (setup.limitAtStart) ::setrlimit(RLIMIT_NOFILE, &*setup.limitAtStart);
         ::execve(setup.argv[0], setup.argv, environ);
@@ -133,8 +116,7 @@ bool startProcess(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
     int report[2];
     if (!openReportPipe(report)) return false;
-    const ChildSetup setup{argv.data(), report[1], openFileLimitAtStart(),
-                           currentDescriptorLimit()};
+    const ChildSetup setup{argv.data(), report[1], openFileLimitAtStart()};
     const pid_t pid = ::fork();
     if (pid == 0) becomeProgram(setup);
     ::close(report[1]);
