@@ -1,7 +1,9 @@
-// Process start through fork and exec rather than posix_spawn, which cannot give
-// the child back the descriptor limit the launcher was started with. A
-// close-on-exec pipe tells the parent whether the program was loaded: it closes
-// unread when the exec succeeds and carries errno when it fails.
+// Process start through fork and exec rather than posix_spawn, which cannot
+// give the child back the descriptor limit the launcher was started with. A
+// close-on-exec pipe tells the parent whether the program was loaded: the child
+// writes one byte just before its exec, and the error of any step that fails;
+// the pipe closes at a successful exec, and also when the child dies on its
+// way.
 #include "window/process_start.hpp"
 
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 
@@ -41,6 +44,9 @@ struct ChildSetup {
     std::optional<rlimit> limitAtStart;
 };
 
+// What the child writes just before its exec.
+constexpr char aboutToExec = 'x';
+
 // Both ends close-on-exec, so no program started meanwhile holds the pipe open.
 bool openReportPipe(int ends[2]) {
     if (::pipe(ends) != 0) return false;
@@ -48,21 +54,26 @@ bool openReportPipe(int ends[2]) {
     return true;
 }
 
-// The launcher ignores SIGPIPE; the child starts with every signal at its default
-// and none blocked.
-void resetSignals() {
+// The launcher ignores SIGPIPE; the child starts with every signal at its
+// default and none blocked.
+bool resetSignals() {
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
     sigemptyset(&defaults.sa_mask);
-    ::sigaction(SIGPIPE, &defaults, nullptr);
-    ::sigaction(SIGCHLD, &defaults, nullptr);
     sigset_t none;
     sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    return ::sigaction(SIGPIPE, &defaults, nullptr) == 0 &&
+           ::sigaction(SIGCHLD, &defaults, nullptr) == 0 &&
+           ::sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
 }
 
-// Standard streams on the null device. The launcher itself may have been started
-// with one of them closed, so the report pipe is first moved above them.
+bool restoreLimit(const std::optional<rlimit>& limit) {
+    return !limit || ::setrlimit(RLIMIT_NOFILE, &*limit) == 0;
+}
+
+// Standard streams on the null device. The launcher itself may have been
+// started with one of them closed, so the report pipe is first moved above
+// them.
 bool redirectStandardStreams(int& report) {
     const int moved = ::fcntl(report, F_DUPFD_CLOEXEC, 3);
     if (moved < 0) return false;
@@ -78,31 +89,40 @@ bool redirectStandardStreams(int& report) {
 
 // Runs in the forked child, where only async-signal-safe calls are allowed: the
 // launcher has other threads, which the child does not have. Every descriptor
-// above the standard streams is marked close-on-exec: what the launcher opens is
-// close-on-exec already, but not what it was given, nor, where the system cannot
-// accept a socket close-on-exec in one call, a socket accepted by another thread
-// just before the fork. Marking comes before the limit is restored, so that the
-// sweep taken where no listing can be had reaches every descriptor below the
-// launcher's own limit.
+// above the standard streams is marked close-on-exec: what the launcher opens
+// is close-on-exec already, but not what it was given, nor, where the system
+// cannot accept a socket close-on-exec in one call, a socket accepted by
+// another thread just before the fork. Marking comes before the limit is
+// restored, so that the sweep taken where no listing can be had reaches every
+// descriptor below the launcher's own limit.
 [[noreturn]] void becomeProgram(ChildSetup setup) {
     if (redirectStandardStreams(setup.report)) {
         markDescriptorsCloseOnExec(3);
-        resetSignals();
-        if (setup.limitAtStart) ::setrlimit(RLIMIT_NOFILE, &*setup.limitAtStart);
-        ::execve(setup.argv[0], setup.argv, environ);
+        if (resetSignals() && restoreLimit(setup.limitAtStart) &&
+            ::write(setup.report, &aboutToExec, 1) == 1)
+            ::execve(setup.argv[0], setup.argv, environ);
     }
     const int error = errno;
     [[maybe_unused]] const auto written = ::write(setup.report, &error, sizeof error);
     ::_exit(127);
 }
 
-// Zero bytes mean the pipe closed at a successful exec.
+// The program was loaded when the byte written just before the exec came alone.
+// A pipe that closes empty was closed by a child that died before its exec: the
+// launcher reaps its children automatically, so their status is not there to
+// ask. A child killed between its byte and its exec passes for a program that
+// ended at once.
 bool programLoaded(int report) {
-    int error = 0;
-    ssize_t got;
-    do got = ::read(report, &error, sizeof error);
-    while (got < 0 && errno == EINTR);
-    return got == 0;
+    char received[1 + sizeof(int)];
+    std::size_t total = 0;
+    while (total < sizeof received) {
+        const ssize_t got = ::read(report, received + total, sizeof received - total);
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        total += static_cast<std::size_t>(got);
+    }
+    return total == 1 && received[0] == aboutToExec;
 }
 
 }  // namespace

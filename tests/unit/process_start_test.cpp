@@ -258,5 +258,16 @@ TEST(ProcessStartTest, StartedProgramsGetNoDescriptorWhateverTheLimitWhereCloseR
     }
 }
 
+// A child that dies before its exec, here at its first marking of a descriptor,
+// leaves the report pipe empty, as a successful exec does; it is no started
+// program, so the next browser is tried.
+TEST(ProcessStartTest, AChildThatDiesBeforeItsExecStartsNothing) {
+    const fs::path record = fs::temp_directory_path() / ("killed-" + std::to_string(::getpid()));
+    const char outcome = startFromChild({"killed", 1500, 1000, {false, 1000, -1}, true}, record);
+    if (outcome == 's') GTEST_SKIP() << "no seccomp filter can be installed here";
+    EXPECT_EQ(outcome, 'n');
+    EXPECT_FALSE(fs::exists(record));
+}
+
 }  // namespace
 }  // namespace velandrix
