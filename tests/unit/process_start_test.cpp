@@ -1,6 +1,6 @@
 // Starting a real program: its arguments, streams, descriptors and signals, and
-// what becomes of it after it ends; on Linux also with the system calls that a
-// kernel before 5.11 or a seccomp profile lacks refused.
+// what becomes of it after it ends; on Linux also with close_range refused, as a
+// kernel before 5.11 or a seccomp profile refuses it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -54,9 +54,9 @@ std::string descriptorsIn(const std::string& record) {
     return kept;
 }
 
-// What a process is refused besides close_range, which it never has: listing
-// its descriptors with getdents64, so that the sweep is taken; and marking a
-// descriptor close-on-exec from killMarkingFrom up, but for `spared`, which ends
+// What a child of the test is refused besides close_range: listing its
+// descriptors with getdents64, so that the sweep is taken; and marking a
+// descriptor close-on-exec from killMarkingFrom up, but for `spared`: that ends
 // it at once, so that a child that marks descriptors nobody opened is seen.
 struct Refusals {
     bool listing = false;
@@ -146,7 +146,9 @@ char startFromChild(const ConfinedStart& start, const fs::path& record) {
         rlimit limit{};
         ::getrlimit(RLIMIT_NOFILE, &limit);
         limit.rlim_cur = start.softLimit == 0 ? limit.rlim_cur : start.softLimit;
-        if (::dup2(opened, start.given) == start.given && ::setrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        const bool given = ::dup2(opened, start.given) == start.given;
+        ::close(opened);
+        if (given && ::setrlimit(RLIMIT_NOFILE, &limit) == 0) {
             const bool refused = refuse(start.refusals);
             if (!refused && start.needsRefusals)
                 outcome = 's';
@@ -258,7 +260,7 @@ TEST(ProcessStartTest, StartedProgramsGetNoDescriptorWhateverTheLimitWhereCloseR
     }
 }
 
-// A child that dies before its exec, here at its first marking of a descriptor,
+// A child that dies before its exec, here as it marks the descriptor it was given,
 // leaves the report pipe empty, as a successful exec does; it is no started
 // program, so the next browser is tried.
 TEST(ProcessStartTest, AChildThatDiesBeforeItsExecStartsNothing) {
