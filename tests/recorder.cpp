@@ -22,12 +22,13 @@ bool isNullDevice(int fd) {
            S_ISCHR(described.st_mode) && described.st_rdev == null.st_rdev;
 }
 
-// Every descriptor below the soft limit (at most a million), asked one by one:
-// no listing of them is found on every system.
+// Every descriptor below the hard limit (at most a million), asked one by one:
+// no listing of them is found on every system, and one given above the soft
+// limit is still open.
 std::string openDescriptors() {
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
-    const int highest = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+    const int highest = static_cast<int>(std::min<rlim_t>(limit.rlim_max, 1 << 20));
     std::string record;
     for (int fd = 0; fd < highest; ++fd) {
         if (::fcntl(fd, F_GETFD) == -1) continue;

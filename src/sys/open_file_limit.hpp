@@ -7,10 +7,11 @@
 
 namespace velandrix {
 
-// Raises the soft limit as far as the hard limit lets it. Programs started from
-// the macOS desktop get a soft limit of 256, which a few serving threads and a
-// page's worth of connections and files can use up. Failing leaves the limit as
-// it was: the server then answers 503 when it runs out.
+// Raises the soft limit as far as the hard limit lets it, on macOS to OPEN_MAX
+// at most. Programs started from the macOS desktop get a soft limit of 256,
+// which a few serving threads and a page's worth of connections and files can
+// use up. Failing leaves the limit as it was: the server then answers 503 when
+// it runs out.
 void raiseOpenFileLimit();
 
 // The limit the process had before raiseOpenFileLimit, for the programs it

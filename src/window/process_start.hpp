@@ -10,7 +10,9 @@ namespace velandrix {
 // no shell; its standard streams on /dev/null, none of our descriptors, our
 // environment, directory, process group and user, and the descriptor limit the
 // launcher was started with (see openFileLimitAtStart). True once the program is
-// loaded. The child is never waited for; finished children are reaped by the system.
+// loaded; false when it cannot be, or when the child made for it fails or dies
+// before it gets that far. The child is never waited for; finished children are
+// reaped by the system.
 bool startProcess(const std::vector<std::string>& arguments);
 
 }  // namespace velandrix

@@ -1,5 +1,6 @@
 // Starting a real program: its arguments, streams, descriptors and signals, and
-// what becomes of it after it ends.
+// what becomes of it after it ends; on Linux also with close_range refused, as a
+// kernel before 5.11 or a seccomp profile refuses it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -7,10 +8,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <thread>
+
+#if defined(__linux__)
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
 
 #include "sys/open_file_limit.hpp"
 #include "window/process_start.hpp"
@@ -30,6 +42,128 @@ std::string waitForRecord(const fs::path& file) {
 // Whether a child of this process has ended without being reaped; reaps it.
 bool childLeftUnreaped() {
     return ::waitpid(-1, nullptr, WNOHANG) > 0;
+}
+
+// The descriptor lines of a record.
+std::string descriptorsIn(const std::string& record) {
+    std::istringstream lines(record);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("fd ", 0) == 0) kept += line + "\n";
+    }
+    return kept;
+}
+
+// What a child of the test is refused besides close_range: listing its
+// descriptors with getdents64, so that the sweep is taken; and marking a
+// descriptor close-on-exec from killMarkingFrom up, but for `spared`: that ends
+// it at once, so that a child that marks descriptors nobody opened is seen.
+struct Refusals {
+    bool listing = false;
+    int killMarkingFrom = INT_MAX;
+    int spared = -1;
+};
+
+#if defined(__linux__)
+// A seccomp filter, kept by the programs the process starts. The test makes only
+// native system calls, so the architecture goes unchecked; an argument's lower
+// half is the first word of it on the little-endian machines this runs on.
+bool refuse(const Refusals& refusals) {
+    constexpr auto number = offsetof(seccomp_data, nr);
+    constexpr auto fd = offsetof(seccomp_data, args[0]);
+    constexpr auto command = offsetof(seccomp_data, args[1]);
+    const std::uint32_t listing = refusals.listing ? SECCOMP_RET_ERRNO | ENOSYS : SECCOMP_RET_ALLOW;
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, number),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_getdents64, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, listing),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 6),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, command),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETFD, 0, 4),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, fd),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(refusals.spared), 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, static_cast<std::uint32_t>(refusals.killMarkingFrom), 0,
+                 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+#else
+// Elsewhere nothing can be refused, and there is no close_range to refuse.
+bool refuse(const Refusals&) {
+    return false;
+}
+#endif
+
+// The soft and hard limits as high as this process may set them: "unlimited"
+// where the system takes it (macOS 12 and later), the kernel's ceiling where the
+// test runs as root on Linux, otherwise the hard limit.
+void raiseLimitAsFarAsAllowed() {
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_NOFILE, &unlimited) == 0) return;
+    rlim_t ceiling = 0;
+    if (std::ifstream("/proc/sys/fs/nr_open") >> ceiling) {
+        const rlimit highest{ceiling, ceiling};
+        if (::setrlimit(RLIMIT_NOFILE, &highest) == 0) return;
+    }
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// How a child of the test starts the recorder.
+struct ConfinedStart {
+    const char* name;
+    // The soft limit the recorder is started under; 0 for as high as allowed.
+    rlim_t softLimit;
+    // A descriptor that the child holds without close-on-exec.
+    int given;
+    Refusals refusals;
+    // Whether the case means anything where nothing can be refused.
+    bool needsRefusals;
+};
+
+// What the child of the test reports: 'y' or 'n' for what startProcess said,
+// 's' when it could not refuse what the case needs, 'e' when it could not be set
+// up; nothing when it died.
+char startFromChild(const ConfinedStart& start, const fs::path& record) {
+    int result[2];
+    if (::pipe(result) != 0) return 'e';
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(result[0]);
+        ::fcntl(result[1], F_SETFD, FD_CLOEXEC);
+        ::setenv("RECORD_FILE", record.c_str(), 1);
+        raiseLimitAsFarAsAllowed();
+        const int opened = ::open(fs::temp_directory_path().c_str(), O_RDONLY);
+        char outcome = 'e';
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = start.softLimit == 0 ? limit.rlim_cur : start.softLimit;
+        const bool given = ::dup2(opened, start.given) == start.given;
+        ::close(opened);
+        if (given && ::setrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            const bool refused = refuse(start.refusals);
+            if (!refused && start.needsRefusals)
+                outcome = 's';
+            else
+                outcome = startProcess({VELANDRIX_RECORDER}) ? 'y' : 'n';
+        }
+        [[maybe_unused]] const auto written = ::write(result[1], &outcome, 1);
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    char outcome = 0;
+    if (child < 0 || ::read(result[0], &outcome, 1) != 1) outcome = 0;
+    ::close(result[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return outcome;
 }
 
 // The program gets none of the launcher's descriptors: neither those it opens,
@@ -99,6 +233,42 @@ TEST(ProcessStartTest, StartedProgramsGetTheDescriptorLimitsTheLauncherWasStarte
 
     ::setrlimit(RLIMIT_NOFILE, &before);
     fs::remove_all(dir);
+}
+
+// Where close_range is missing or refused, the child marks only the descriptors
+// that are open: it lists them. The child is ended at its first marking of a
+// descriptor from 2048 up that nobody opened, so a sweep up to the limit ends it
+// whatever the limit, and the cost of the start cannot grow with the limit. A
+// descriptor given above the soft limit is listed too; where no listing can be
+// had, the sweep still reaches every descriptor below the limit.
+TEST(ProcessStartTest, StartedProgramsGetNoDescriptorWhateverTheLimitWhereCloseRangeIsRefused) {
+    const ConfinedStart starts[] = {
+        {"under the highest limit the test can set", 0, 3000, {false, 2048, 3000}, false},
+        {"with a descriptor above the soft limit", 1500, 3000, {false, 2048, 3000}, false},
+        {"by the sweep where no listing can be had", 1500, 1000, {true, 2048, 1000}, true},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        const fs::path record =
+            fs::temp_directory_path() / ("confined-" + std::to_string(::getpid()));
+        const char outcome = startFromChild(start, record);
+        if (outcome == 's') continue;
+        ASSERT_EQ(outcome, 'y');
+        EXPECT_EQ(descriptorsIn(waitForRecord(record)),
+                  "fd 0 /dev/null\nfd 1 /dev/null\nfd 2 /dev/null\n");
+        fs::remove(record);
+    }
+}
+
+// A child that dies before its exec, here as it marks the descriptor it was given,
+// leaves the report pipe empty, as a successful exec does; it is no started
+// program, so the next browser is tried.
+TEST(ProcessStartTest, AChildThatDiesBeforeItsExecStartsNothing) {
+    const fs::path record = fs::temp_directory_path() / ("killed-" + std::to_string(::getpid()));
+    const char outcome = startFromChild({"killed", 1500, 1000, {false, 1000, -1}, true}, record);
+    if (outcome == 's') GTEST_SKIP() << "no seccomp filter can be installed here";
+    EXPECT_EQ(outcome, 'n');
+    EXPECT_FALSE(fs::exists(record));
 }
 
 }  // namespace

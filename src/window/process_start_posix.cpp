@@ -1,19 +1,21 @@
-// Process start through fork and exec rather than posix_spawn, which cannot give
-// the child back the descriptor limit the launcher was started with. A
-// close-on-exec pipe tells the parent whether the program was loaded: it closes
-// unread when the exec succeeds and carries errno when it fails.
+// Process start through fork and exec rather than posix_spawn, which cannot
+// give the child back the descriptor limit the launcher was started with. A
+// close-on-exec pipe tells the parent whether the program was loaded: the child
+// writes one byte just before its exec, and the error of any step that fails;
+// the pipe closes at a successful exec, and also when the child dies on its
+// way.
 #include "window/process_start.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 
+#include "sys/open_descriptors.hpp"
 #include "sys/open_file_limit.hpp"
 
 extern char** environ;
@@ -40,17 +42,10 @@ struct ChildSetup {
     int report;
     // The limit to give the program back, if the launcher raised its own.
     std::optional<rlimit> limitAtStart;
-    // No descriptor of the launcher lies at or above it.
-    int descriptorLimit;
 };
 
-// The launcher's present soft limit, which it only ever raises: every
-// descriptor it holds lies below.
-int currentDescriptorLimit() {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX));
-}
+// What the child writes just before its exec.
+constexpr char aboutToExec = 'x';
 
 // Both ends close-on-exec, so no program started meanwhile holds the pipe open.
 bool openReportPipe(int ends[2]) {
@@ -59,21 +54,26 @@ bool openReportPipe(int ends[2]) {
     return true;
 }
 
-// The launcher ignores SIGPIPE; the child starts with every signal at its default
-// and none blocked.
-void resetSignals() {
+// The launcher ignores SIGPIPE; the child starts with every signal at its
+// default and none blocked.
+bool resetSignals() {
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
     sigemptyset(&defaults.sa_mask);
-    ::sigaction(SIGPIPE, &defaults, nullptr);
-    ::sigaction(SIGCHLD, &defaults, nullptr);
     sigset_t none;
     sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    return ::sigaction(SIGPIPE, &defaults, nullptr) == 0 &&
+           ::sigaction(SIGCHLD, &defaults, nullptr) == 0 &&
+           ::sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
 }
 
-// Standard streams on the null device. The launcher itself may have been started
-// with one of them closed, so the report pipe is first moved above them.
+bool restoreLimit(const std::optional<rlimit>& limit) {
+    return !limit || ::setrlimit(RLIMIT_NOFILE, &*limit) == 0;
+}
+
+// Standard streams on the null device. The launcher itself may have been
+// started with one of them closed, so the report pipe is first moved above
+// them.
 bool redirectStandardStreams(int& report) {
     const int moved = ::fcntl(report, F_DUPFD_CLOEXEC, 3);
     if (moved < 0) return false;
@@ -87,39 +87,42 @@ bool redirectStandardStreams(int& report) {
     return true;
 }
 
-// Marks every descriptor above the standard streams close-on-exec. What the
-// launcher opens is close-on-exec already, but not what it was given, nor, where
-// the system cannot accept a socket close-on-exec in one call, a socket accepted
-// by another thread just before the fork. close_range does it in one call where
-// the kernel has it (Linux 5.11); elsewhere each descriptor is marked in turn.
-void markDescriptorsCloseOnExec(int descriptorLimit) {
-#ifdef VELANDRIX_HAVE_CLOSE_RANGE
-    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-#endif
-    for (int fd = 3; fd < descriptorLimit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
-
 // Runs in the forked child, where only async-signal-safe calls are allowed: the
-// launcher has other threads, which the child does not have.
+// launcher has other threads, which the child does not have. Every descriptor
+// above the standard streams is marked close-on-exec: what the launcher opens
+// is close-on-exec already, but not what it was given, nor, where the system
+// cannot accept a socket close-on-exec in one call, a socket accepted by
+// another thread just before the fork. Marking comes before the limit is
+// restored, so that the sweep taken where no listing can be had reaches every
+// descriptor below the launcher's own limit.
 [[noreturn]] void becomeProgram(ChildSetup setup) {
     if (redirectStandardStreams(setup.report)) {
-        markDescriptorsCloseOnExec(setup.descriptorLimit);
-        resetSignals();
-        if (setup.limitAtStart) ::setrlimit(RLIMIT_NOFILE, &*setup.limitAtStart);
-        ::execve(setup.argv[0], setup.argv, environ);
+        markDescriptorsCloseOnExec(3);
+        if (resetSignals() && restoreLimit(setup.limitAtStart) &&
+            ::write(setup.report, &aboutToExec, 1) == 1)
+            ::execve(setup.argv[0], setup.argv, environ);
     }
     const int error = errno;
     [[maybe_unused]] const auto written = ::write(setup.report, &error, sizeof error);
     ::_exit(127);
 }
 
-// Zero bytes mean the pipe closed at a successful exec.
+// The program was loaded when the byte written just before the exec came alone.
+// A pipe that closes empty was closed by a child that died before its exec: the
+// launcher reaps its children automatically, so their status is not there to
+// ask. A child killed between its byte and its exec passes for a program that
+// ended at once.
 bool programLoaded(int report) {
-    int error = 0;
-    ssize_t got;
-    do got = ::read(report, &error, sizeof error);
-    while (got < 0 && errno == EINTR);
-    return got == 0;
+    char received[1 + sizeof(int)];
+    std::size_t total = 0;
+    while (total < sizeof received) {
+        const ssize_t got = ::read(report, received + total, sizeof received - total);
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        total += static_cast<std::size_t>(got);
+    }
+    return total == 1 && received[0] == aboutToExec;
 }
 
 }  // namespace
@@ -133,8 +136,7 @@ bool startProcess(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
     int report[2];
     if (!openReportPipe(report)) return false;
-    const ChildSetup setup{argv.data(), report[1], openFileLimitAtStart(),
-                           currentDescriptorLimit()};
+    const ChildSetup setup{argv.data(), report[1], openFileLimitAtStart()};
     const pid_t pid = ::fork();
     if (pid == 0) becomeProgram(setup);
     ::close(report[1]);
