@@ -33,6 +33,22 @@ TEST(PathTest, Clean) {
     for (const auto& [in, out] : cases) EXPECT_EQ(clean(in), out) << "clean(\"" << in << "\")";
 }
 
+// The root's check takes a clean path as it is; anything else must go through clean().
+TEST(PathTest, IsClean) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"/", true},        {"a", true},       {"/a/b", true},  {"a/b c/start.html", true},
+        {"..a/b", true},    {"a/.../b", true}, {"", false},     {"//", false},
+        {"a/", false},      {"a//b", false},   {"./a", false},  {"a/.", false},
+        {"/a/../b", false}, {"..", false},     {"../a", false}, {"/a/b/", false},
+    };
+    for (const auto& [in, clean] : cases) {
+        EXPECT_EQ(isClean(in), clean) << "isClean(\"" << in << "\")";
+        if (clean) {
+            EXPECT_EQ(path::clean(in), in);
+        }
+    }
+}
+
 TEST(PathTest, JoinDirectoryExtensionLastElement) {
     EXPECT_EQ(join({"", "", ""}), "");
     EXPECT_EQ(join({"", "Applications/Chromium.app"}), "Applications/Chromium.app");
