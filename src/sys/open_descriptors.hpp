@@ -1,6 +1,8 @@
 // Marking a process's descriptors close-on-exec, for a forked child about to exec.
 #pragma once
 
+#include <fcntl.h>
+
 namespace velandrix {
 
 // Marks every descriptor from `lowest` up close-on-exec, at a cost that grows
@@ -19,5 +21,21 @@ bool markOpenDescriptorsCloseOnExec(int lowest);
 // The descriptor a name in a listing of the process's descriptors stands for;
 // -1 for "." and "..", and for anything else that is no descriptor number.
 int descriptorNamed(const char* name);
+
+// Marks the descriptors that one buffer of a listing names, from `lowest` up:
+// `filled` bytes of records of the platform's directory entry type, each giving
+// its own length. False on a record that gives none. Marking changes no entry
+// of the listing, so it can go on while the listing is read.
+template <class DirectoryEntry>
+bool markListedCloseOnExec(const char* entries, long filled, int lowest) {
+    for (long at = 0; at < filled;) {
+        const auto* entry = reinterpret_cast<const DirectoryEntry*>(entries + at);
+        if (entry->d_reclen == 0) return false;
+        const int fd = descriptorNamed(entry->d_name);
+        if (fd >= lowest) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        at += entry->d_reclen;
+    }
+    return true;
+}
 
 }  // namespace velandrix

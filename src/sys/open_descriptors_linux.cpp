@@ -25,20 +25,13 @@ bool markRangeCloseOnExec(int) {
 }
 #endif
 
-// Marking changes no entry of the directory, so it can be listed while marking.
-bool markListedCloseOnExec(int directory, int lowest) {
+bool markDirectoryCloseOnExec(int directory, int lowest) {
     alignas(dirent64) char entries[4096];
     for (;;) {
         const long filled = ::syscall(SYS_getdents64, directory, entries, sizeof entries);
         if (filled < 0) return false;
         if (filled == 0) return true;
-        for (long at = 0; at < filled;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
-            if (entry->d_reclen == 0) return false;
-            const int fd = descriptorNamed(entry->d_name);
-            if (fd >= lowest) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-            at += entry->d_reclen;
-        }
+        if (!markListedCloseOnExec<dirent64>(entries, filled, lowest)) return false;
     }
 }
 
@@ -48,7 +41,7 @@ bool markOpenDescriptorsCloseOnExec(int lowest) {
     if (markRangeCloseOnExec(lowest)) return true;
     const int directory = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0) return false;
-    const bool marked = markListedCloseOnExec(directory, lowest);
+    const bool marked = markDirectoryCloseOnExec(directory, lowest);
     ::close(directory);
     return marked;
 }

@@ -25,21 +25,14 @@ using ReadEntries = ssize_t (*)(int directory, void* buffer, std::size_t size, o
 const ReadEntries readEntries =
     reinterpret_cast<ReadEntries>(::dlsym(RTLD_DEFAULT, "__getdirentries64"));
 
-// Marking changes no entry of the directory, so it can be listed while marking.
-bool markListedCloseOnExec(int directory, int lowest) {
+bool markDirectoryCloseOnExec(int directory, int lowest) {
     alignas(dirent) char entries[8192];
     off_t position = 0;
     for (;;) {
         const ssize_t filled = readEntries(directory, entries, sizeof entries, &position);
         if (filled < 0) return false;
         if (filled == 0) return true;
-        for (ssize_t at = 0; at < filled;) {
-            const auto* entry = reinterpret_cast<const dirent*>(entries + at);
-            if (entry->d_reclen == 0) return false;
-            const int fd = descriptorNamed(entry->d_name);
-            if (fd >= lowest) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-            at += entry->d_reclen;
-        }
+        if (!markListedCloseOnExec<dirent>(entries, filled, lowest)) return false;
     }
 }
 
@@ -49,7 +42,7 @@ bool markOpenDescriptorsCloseOnExec(int lowest) {
     if (readEntries == nullptr) return false;
     const int directory = ::open("/dev/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0) return false;
-    const bool marked = markListedCloseOnExec(directory, lowest);
+    const bool marked = markDirectoryCloseOnExec(directory, lowest);
     ::close(directory);
     return marked;
 }
