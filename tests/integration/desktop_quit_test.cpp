@@ -64,7 +64,13 @@ TEST(DesktopQuitTest, QuitEndsServingWithoutErrorAndALaterReopenStartsAFreshInst
                              events.reopen();
                              events.quit();
                              EXPECT_TRUE(idle.closedWithoutReply(10s));
-                             stopped.get_future().wait();
+                             // Serving that does not end fails the test rather than hold it.
+                             auto ended = stopped.get_future();
+                             if (ended.wait_for(10s) != std::future_status::ready) {
+                                 ADD_FAILURE() << "serving did not end after the quit";
+                                 server.close();
+                                 ended.wait();
+                             }
                              events.reopen();
                          },
                          [&stopped] { stopped.set_value(); }};
