@@ -64,19 +64,25 @@ int lowestFreeDescriptor(int open) {
     return fd;
 }
 
-// True when every thread of this process but the calling one sleeps. A thread
-// that runs may hold a descriptor for a moment: a serving thread woken by a
-// client that another thread took still looks for a connection, and Linux's
-// accept takes a descriptor before it finds none waiting.
+std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// True when every thread of this process but the calling one sleeps, and not
+// on a lock, which would let it run on at once. A thread that runs may hold a
+// descriptor for a moment: a serving thread woken by a client that another
+// thread took still looks for a connection, and Linux's accept takes a
+// descriptor before it finds none waiting.
 bool othersAsleep() {
     const auto self = std::to_string(::gettid());
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         if (task.path().filename() == self) continue;
-        std::ifstream in(task.path() / "stat");
-        const std::string stat(std::istreambuf_iterator<char>(in), {});
+        const std::string stat = contentOf(task.path() / "stat");
         // The state follows the name, which is in parentheses and may hold any byte.
         const auto nameEnd = stat.rfind(") ");
         if (nameEnd == std::string::npos || stat.substr(nameEnd + 2, 1) != "S") return false;
+        if (contentOf(task.path() / "wchan").find("futex") != std::string::npos) return false;
     }
     return true;
 }
