@@ -153,10 +153,13 @@ TEST(DiscoveryTest, VersionBodies) {
     }
 }
 
+// The rest of the body comes well after the first part, so that the one read
+// has long been made on a busy machine too, and well before the time limit, so
+// that a probe that read on would find it.
 TEST(DiscoveryTest, OnlyTheFirstReadCounts) {
     ForeignServer server(8765, [](int fd) {
         sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n1.0");
-        std::this_thread::sleep_for(60ms);
+        std::this_thread::sleep_for(150ms);
         sendAll(fd, ".1");
     });
     EXPECT_EQ(findExisting(), "");
