@@ -61,7 +61,9 @@ TEST(SlowIdleShutdownTest, EndsBetween120And150SecondsAfterTheLastPing) {
     roundTrip(launcher.port(), get("/start.html"));
     roundTrip(launcher.port(), get("/__velandrix_version"));
     Client idle(launcher.port());
-    const auto status = launcher.waitForExit(160s);
+    // Waited for until the end is overdue, and no longer.
+    const auto status = launcher.waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(
+        pinged + 151s - std::chrono::steady_clock::now()));
     const auto after = std::chrono::steady_clock::now() - pinged;
     ASSERT_EQ(status, 0);
     EXPECT_GT(after, 120s);

@@ -63,8 +63,16 @@ TEST(DesktopQuitTest, QuitEndsServingWithoutErrorAndALaterReopenStartsAFreshInst
                              EXPECT_EQ(idle.read().body, "start");
                              events.reopen();
                              events.quit();
+                             // Both ends are overdue 10 s after the quit: serving that
+                             // does not end fails the test rather than hold it.
+                             const auto overdue = std::chrono::steady_clock::now() + 10s;
                              EXPECT_TRUE(idle.closedWithoutReply(10s));
-                             stopped.get_future().wait();
+                             auto ended = stopped.get_future();
+                             if (ended.wait_until(overdue) != std::future_status::ready) {
+                                 ADD_FAILURE() << "serving did not end after the quit";
+                                 server.close();
+                                 ended.wait();
+                             }
                              events.reopen();
                          },
                          [&stopped] { stopped.set_value(); }};

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "launcher/connect_race.hpp"
 #include "launcher/discovery.hpp"
 #include "launcher_process.hpp"
 
@@ -97,10 +98,12 @@ std::string startUrlOf(int port) {
     return "http://localhost:" + std::to_string(port) + "/start.html";
 }
 
+// A refused port costs no wait: were each to wait out its time limit, the range
+// would take 21 of them, and a healthy run takes a few milliseconds.
 TEST(DiscoveryTest, NothingRunning) {
     const auto begin = Clock::now();
     EXPECT_EQ(findExisting(), "");
-    EXPECT_LT(Clock::now() - begin, 200ms);
+    EXPECT_LT(Clock::now() - begin, 8 * probeTimeout);
 }
 
 TEST(DiscoveryTest, TheWholeRangeIsProbedAndNothingAbove) {
@@ -150,15 +153,20 @@ TEST(DiscoveryTest, VersionBodies) {
     }
 }
 
+// The rest of the body comes well after the first part, so that the one read
+// has long been made on a busy machine too, and well before the time limit, so
+// that a probe that read on would find it.
 TEST(DiscoveryTest, OnlyTheFirstReadCounts) {
     ForeignServer server(8765, [](int fd) {
         sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n1.0");
-        std::this_thread::sleep_for(60ms);
+        std::this_thread::sleep_for(150ms);
         sendAll(fd, ".1");
     });
     EXPECT_EQ(findExisting(), "");
 }
 
+// The silent port is given up at its time limit, and the next one is probed; the
+// upper bound is ten time limits, far from a healthy run and short of forever.
 TEST(DiscoveryTest, AListenerThatNeverAnswersCostsOneTimeLimit) {
     ForeignServer silent(8765, nullptr);
     ForeignServer launcher(8766, ForeignServer::versionReply("1.0.1"));
@@ -166,7 +174,7 @@ TEST(DiscoveryTest, AListenerThatNeverAnswersCostsOneTimeLimit) {
     EXPECT_EQ(findExisting(), startUrlOf(8766));
     const auto took = Clock::now() - begin;
     EXPECT_GE(took, 240ms);
-    EXPECT_LT(took, 450ms);
+    EXPECT_LT(took, 10 * probeTimeout);
 }
 
 TEST(DiscoveryTest, LowestMatchingPortWinsAndHigherPortsAreNotProbed) {
@@ -287,18 +295,22 @@ TEST(DiscoveryTest, TheSystemsIPv6AnswerIsTriedFirst) {
     EXPECT_EQ(second.readStartUrl(), startUrlOf(8766));
 }
 
+// The probe runs out of time before the fallback delay ends, so the launcher is
+// found only when the refusal on ::1 starts the attempt on 127.0.0.1 at once.
 TEST(DiscoveryTest, IPv6FirstWithNothingThereFallsBackAtOnce) {
+    static_assert(probeTimeout < fallbackDelay);
     ForeignServer launcher(8765, ForeignServer::versionReply("1.0.1"));
     const ProbeClient client(ipv6First);
-    const auto begin = Clock::now();
     EXPECT_EQ(findExisting(client), startUrlOf(8765));
-    EXPECT_LT(Clock::now() - begin, 200ms);
 }
 
+// The lookup that hangs is left behind at its time limit and the next port is
+// looked up beside it: a wait for the hanging lookup would cost all of its 8 s, and
+// the bound of 3 s is ten times what a healthy run takes.
 TEST(DiscoveryTest, ALookupThatHangsCostsOneTimeLimit) {
     ForeignServer launcher(8766, ForeignServer::versionReply("1.0.1"));
     const ProbeClient client([](const std::string&, const std::string& port) {
-        if (port == "8765") std::this_thread::sleep_for(600ms);
+        if (port == "8765") std::this_thread::sleep_for(8s);
         return Endpoints{{boost::asio::ip::make_address("127.0.0.1"),
                           static_cast<unsigned short>(std::stoi(port))}};
     });
@@ -306,7 +318,7 @@ TEST(DiscoveryTest, ALookupThatHangsCostsOneTimeLimit) {
     EXPECT_EQ(findExisting(client), startUrlOf(8766));
     const auto took = Clock::now() - begin;
     EXPECT_GE(took, 240ms);
-    EXPECT_LT(took, 450ms);
+    EXPECT_LT(took, 3s);
 }
 
 TEST(DiscoveryTest, AnotherVersionServesSideBySide) {

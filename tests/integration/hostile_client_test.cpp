@@ -3,6 +3,7 @@
 // smuggle a second request past the first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "launcher_process.hpp"
@@ -38,8 +39,14 @@ TEST_F(HostileClientTest, HundredsOfSlowHeadersDoNotStallOthersAndAreDropped) {
     EXPECT_EQ(roundTrip(port, get("/start.html")).body, "start");
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
     std::this_thread::sleep_for(10s - (std::chrono::steady_clock::now() - begin) + 500ms);
+    // Each is dropped by 2 s after the limit, all of them waited for together.
+    const auto overdue = std::chrono::steady_clock::now() + 2s;
     int dropped = 0;
-    for (auto& client : slow) dropped += client->closedWithoutReply(2s);
+    for (auto& client : slow) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            overdue - std::chrono::steady_clock::now());
+        dropped += client->closedWithoutReply(std::max(left, 0ms));
+    }
     EXPECT_EQ(dropped, 500);
 }
 
@@ -52,7 +59,11 @@ TEST_F(HostileClientTest, RunningOutOfDescriptorsIsSurvived) {
         // Far more idle connections than the launcher may hold descriptors.
         std::vector<std::unique_ptr<Client>> crowd;
         for (int i = 0; i < 80; ++i) crowd.push_back(std::make_unique<Client>(port));
-        std::this_thread::sleep_for(300ms);
+        const auto overdue = std::chrono::steady_clock::now() + 10s;
+        while (launcher.standardError().find("Too many open files") == std::string::npos &&
+               std::chrono::steady_clock::now() < overdue) {
+            std::this_thread::sleep_for(10ms);
+        }
         EXPECT_NE(launcher.standardError().find("Too many open files"), std::string::npos);
     }
     // Once the crowd has gone, the launcher serves again within its longest pause.

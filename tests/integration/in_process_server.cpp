@@ -48,8 +48,14 @@ std::chrono::steady_clock::duration InProcessServer::closeByWatchdog() {
         server_.executor(),
         watchIdle(ticker, liveness, [this] { server_.close(); }, {AwakeClock::now, 5ms, 120s}),
         boost::asio::detached);
+    // A watchdog that does not close the server fails the test rather than hold it.
+    if (served_.wait_for(10s) != std::future_status::ready) {
+        ADD_FAILURE() << "the watchdog did not close the server";
+        server_.close();
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(served_.get(), "");
-    return std::chrono::steady_clock::now() - start;
+    return took;
 }
 
 std::map<std::thread::id, int> InProcessServer::requestsServedByThread() {

@@ -22,7 +22,8 @@ class InProcessServer {
     ~InProcessServer();
 
     // Lets the idle watchdog close the server, on a period of milliseconds after a
-    // ping long ago, and tells how long serving took to return.
+    // ping long ago, and tells how long serving took to return. Fails the test,
+    // and closes the server itself, when serving has not returned within 10 s.
     std::chrono::steady_clock::duration closeByWatchdog();
 
     // How many requests each thread has served so far.

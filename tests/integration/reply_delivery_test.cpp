@@ -98,13 +98,14 @@ TEST_F(ReplyDeliveryTest, BytesAfterARequestThatEndsItsConnectionDoNotCutItsRepl
 // After its reply, a connection reads what its client still sends only for a
 // while: a client that never stops sending is cut off.
 TEST_F(ReplyDeliveryTest, AClientThatNeverStopsSendingIsCutOffAfterItsReply) {
-    Client client(port, 30s);
+    Client client(port, 10s);
     client.send("POST /start.html HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000000\r\n\r\n");
     EXPECT_EQ(client.read().status, 405);
     const std::string filler(64 * 1024, 'b');
     const auto begin = std::chrono::steady_clock::now();
     bool cutOff = false;
-    while (!cutOff && std::chrono::steady_clock::now() - begin < 30s) {
+    // Cut off after at most 3 s or 4 MiB, so overdue after 10 s.
+    while (!cutOff && std::chrono::steady_clock::now() - begin < 10s) {
         try {
             client.send(filler);
         } catch (const std::exception&) {

@@ -9,6 +9,8 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -62,6 +64,29 @@ int lowestFreeDescriptor(int open) {
     return fd;
 }
 
+std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// True when every thread of this process but the calling one sleeps, and not
+// on a lock, which would let it run on at once. A thread that runs may hold a
+// descriptor for a moment: a serving thread woken by a client that another
+// thread took still looks for a connection, and Linux's accept takes a
+// descriptor before it finds none waiting.
+bool othersAsleep() {
+    const auto self = std::to_string(::gettid());
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self) continue;
+        const std::string stat = contentOf(task.path() / "stat");
+        // The state follows the name, which is in parentheses and may hold any byte.
+        const auto nameEnd = stat.rfind(") ");
+        if (nameEnd == std::string::npos || stat.substr(nameEnd + 2, 1) != "S") return false;
+        if (contentOf(task.path() / "wchan").find("futex") != std::string::npos) return false;
+    }
+    return true;
+}
+
 // A server that has answered once, and client sockets made before the limit on
 // descriptors drops to the lowest free one, so that the server has none to take
 // when they connect. When the server runs out, it pauses between attempts. It
@@ -81,12 +106,18 @@ class OutOfDescriptorsTest : public ::testing::Test {
 
     void TearDown() override { restoreLimit(); }
 
-    // Makes `count` clients, not yet connected, then leaves no descriptor free.
-    // False when the limit could not be set so. Nothing here may need a descriptor
-    // of its own once the limit is down, the sanitizers' checks included.
+    // Makes `count` clients, not yet connected, then, once the serving threads
+    // are all waiting, leaves no descriptor free. False when the limit could not
+    // be set so. Nothing here may need a descriptor of its own once the limit is
+    // down, the sanitizers' checks included.
     bool runOut(std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) clients_.push_back(std::make_unique<Client>());
         if (::getrlimit(RLIMIT_NOFILE, &saved_) != 0) return false;
+        const auto patience = std::chrono::steady_clock::now() + 10s;
+        while (!othersAsleep()) {
+            if (std::chrono::steady_clock::now() > patience) return false;
+            std::this_thread::sleep_for(1ms);
+        }
         // Another thread may hold a descriptor for a moment while the lowest free
         // one is found (the sanitizers' checks open a pipe), which leaves one free
         // below the limit once it is closed: then the limit is set again.
@@ -155,12 +186,19 @@ TEST_F(OutOfDescriptorsTest, ClientsWaitingThroughThePauseAreServedAfterIt) {
 }
 
 // A file that exists is never "not found": out of descriptors, the server says
-// it is unavailable for now, and serves the file once descriptors are free.
+// it is unavailable for now, and serves the file once descriptors are free. A
+// file served at once shows that a descriptor came free after the limit was set
+// (one that a thread of the sanitizers held for a moment): then descriptors are
+// taken away again.
 TEST_F(OutOfDescriptorsTest, AFileThatCannotBeOpenedForWantOfDescriptorsIsUnavailable) {
-    ASSERT_TRUE(runOut(1));
-    first_->send(get("/start.html"));
-    const Response refused = first_->read();
-    restoreLimit();
+    Response refused;
+    for (int attempt = 0; attempt < 10 && refused.status != 503; ++attempt) {
+        ASSERT_TRUE(runOut(1));
+        first_->send(get("/start.html"));
+        refused = first_->read();
+        restoreLimit();
+        ASSERT_TRUE(refused.status == 503 || refused.status == 200) << refused.status;
+    }
     EXPECT_EQ(refused.status, 503);
     EXPECT_EQ(refused.body, "Service unavailable\n");
     first_->send(get("/start.html"));

@@ -158,7 +158,8 @@ TEST(StartupTest, EmptyTestVariableCountsAsUnset) {
         {.environment = {{"VELANDRIX_TEST_NO_BROWSER", ""}}, .hideBrowsers = true});
     EXPECT_EQ(launcher.readStartUrl(1s), "");
     std::string error;
-    for (int i = 0; i < 100 && error.find("serving") == std::string::npos; ++i) {
+    const auto overdue = Clock::now() + 10s;
+    while (error.find("serving") == std::string::npos && Clock::now() < overdue) {
         std::this_thread::sleep_for(20ms);
         error = launcher.standardError();
     }

@@ -1,6 +1,8 @@
-// Content sniffing: one case per signature family, and the 512-byte window.
+// Content sniffing: one case per signature family, every HTML tag in any case, and the
+// 512-byte window.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "media/sniffer.hpp"
@@ -62,6 +64,51 @@ TEST(SnifferTest, Signatures) {
     };
     for (const auto& [bytes, type] : cases) {
         EXPECT_EQ(sniffMediaType(bytes), type) << testing::PrintToString(bytes);
+    }
+}
+
+// Every tag of the standard's list of HTML patterns, as a page may write it: in
+// lower case, in upper case and in mixed case, ended by a space or by ">". A
+// letter more after the tag makes another tag, and plain text.
+TEST(SnifferTest, EveryHtmlTagInAnyCase) {
+    const std::string tags[] = {"<!DOCTYPE HTML",
+                                "<HTML",
+                                "<HEAD",
+                                "<SCRIPT",
+                                "<IFRAME",
+                                "<H1",
+                                "<DIV",
+                                "<FONT",
+                                "<TABLE",
+                                "<A",
+                                "<STYLE",
+                                "<TITLE",
+                                "<B",
+                                "<BODY",
+                                "<BR",
+                                "<P",
+                                "<!--"};
+    const auto spelled = [](const std::string& tag, auto change) {
+        std::string result;
+        for (std::size_t i = 0; i < tag.size(); ++i) {
+            result.push_back(static_cast<char>(change(static_cast<unsigned char>(tag[i]), i)));
+        }
+        return result;
+    };
+    const std::string_view html = "text/html; charset=utf-8", text = "text/plain; charset=utf-8";
+    for (const auto& tag : tags) {
+        const std::string forms[] = {
+            tag,
+            spelled(tag, [](unsigned char c, std::size_t) { return std::tolower(c); }),
+            spelled(tag,
+                    [](unsigned char c, std::size_t i) { return i % 2 ? std::tolower(c) : c; }),
+        };
+        for (const auto& form : forms) {
+            for (const char* end : {" ", ">", " class=x>"}) {
+                EXPECT_EQ(sniffMediaType(form + end), html) << form + end;
+            }
+            EXPECT_EQ(sniffMediaType(form + "q>"), text) << form + "q>";
+        }
     }
 }
 
