@@ -71,7 +71,7 @@ if [ "$(status_of "$work/page.head")" = 200 ] && cmp -s "$work/page.body" "$app/
     [ "$(header_of "$work/page.head" Content-Length)" = "$size" ] &&
     [ "$(header_of "$work/page.head" Cache-Control)" = "no-store" ] &&
     [ "$(header_of "$work/page.head" Accept-Ranges)" = "bytes" ] &&
-    [ -n "$(header_of "$work/page.head" Last-Modified)" ]; then
+    [ "$(header_of "$work/page.head" Last-Modified)" = "$(LC_ALL=C date -u -r "$app/start.html" '+%a, %d %b %Y %H:%M:%S GMT')" ]; then
     pass "the start page, read through its handle, with its type, length, date and no-store"
 else
     fail "the start page or its headers: $(tr -d '\r' <"$work/page.head" | tr '\n' '|')"
