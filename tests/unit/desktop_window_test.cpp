@@ -5,7 +5,6 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -22,8 +21,8 @@ const std::string url = "http://localhost:8765/start.html";
 
 using RegistryKey = std::pair<RegistryHive, std::string>;
 
-// Paths that exist, programs that start, and everything that was asked. The
-// environment is the process's own unless one is given.
+// Paths that exist, programs that start, the environment, the registry, and
+// everything that was asked.
 struct FakeSystem {
     std::set<std::string> present;
     bool startsSucceed = true;
@@ -32,7 +31,7 @@ struct FakeSystem {
     std::vector<std::string> errors;
     std::vector<std::chrono::steady_clock::time_point> startTimes;
     bool desktopNotices = false;
-    std::optional<std::map<std::string, std::string>> environment;
+    std::map<std::string, std::string> environment = {{"HOME", "/Users/ann"}};
     std::map<RegistryKey, std::string> registry;
     std::vector<RegistryKey> registryReads;
     bool shellOpens = true;
@@ -51,12 +50,10 @@ struct FakeSystem {
                             },
                             [this](std::string_view line) { errors.emplace_back(line); },
                             desktopNotices};
-        if (environment) {
-            system.lookup.environment = [this](const std::string& name) {
-                const auto found = environment->find(name);
-                return found != environment->end() ? found->second : std::string();
-            };
-        }
+        system.lookup.environment = [this](const std::string& name) {
+            const auto found = environment.find(name);
+            return found != environment.end() ? found->second : std::string();
+        };
         system.lookup.registryValue = [this](RegistryHive hive, const std::string& key) {
             registryReads.emplace_back(hive, key);
             const auto found = registry.find({hive, key});
@@ -81,24 +78,16 @@ Arguments openWith(const std::string& name) {
 
 class DesktopWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* home = std::getenv("HOME");
-        if (home != nullptr) savedHome_ = home;
-        ::setenv("HOME", "/Users/ann", 1);
-    }
-    void TearDown() override {
-        if (savedHome_)
-            ::setenv("HOME", savedHome_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
     std::string open(FakeSystem& fake, const WindowPlatform& platform = macOSWindows) {
         return openDesktopWindow(url, platform, fake.system());
     }
-
-  private:
-    std::optional<std::string> savedHome_;
 };
+
+// The environment with HOME as given, or without HOME.
+std::map<std::string, std::string> withHome(const std::optional<std::string>& home) {
+    if (!home) return {};
+    return {{"HOME", *home}};
+}
 
 TEST_F(DesktopWindowTest, MacOSTableStartsTheFirstPresentBrowserByName) {
     struct Case {
@@ -144,11 +133,7 @@ TEST_F(DesktopWindowTest, HomeDirectoryForms) {
         {"relative", "relative/Applications/Google Chrome.app"},
     };
     for (const auto& [home, second] : cases) {
-        if (home)
-            ::setenv("HOME", home->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-        FakeSystem fake;
+        FakeSystem fake{.environment = withHome(home)};
         open(fake);
         ASSERT_EQ(fake.queried.size(), 6u);
         EXPECT_EQ(fake.queried[1], second) << (home ? *home : "unset");
@@ -215,11 +200,7 @@ TEST_F(DesktopWindowTest, LinuxTableFindsFlatpakBrowsers) {
          ".local/share/flatpak/exports/bin/com.microsoft.Edge"},
     };
     for (const auto& c : cases) {
-        if (c.home)
-            ::setenv("HOME", c.home->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-        FakeSystem fake{c.present};
+        FakeSystem fake{.present = c.present, .environment = withHome(c.home)};
         EXPECT_EQ(open(fake, linuxWindows), "");
         ASSERT_EQ(fake.started.size(), 1u);
         EXPECT_EQ(fake.started[0], (Arguments{c.started, "--app=" + url, "--no-first-run",
