@@ -4,9 +4,11 @@
 // "<handle> <port>" of a listening socket of the starting process, "socket
 // inherited" if that handle is a socket here bound to that port, else "socket
 // not inherited".
-#include <shellapi.h>
-#include <windows.h>
 #include <winsock2.h>
+
+#include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <fstream>

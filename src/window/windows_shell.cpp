@@ -2,9 +2,10 @@
 // shell's handlers expect, and MessageBoxW.
 #include "window/windows_shell.hpp"
 
+#include <windows.h>
+
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <thread>
 

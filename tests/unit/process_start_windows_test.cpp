@@ -1,7 +1,8 @@
 // Starting a real program on Windows: the arguments it splits from its command
 // line, and no handle of the launcher's, though Windows makes sockets inheritable.
-#include <windows.h>
 #include <winsock2.h>
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
