@@ -7,17 +7,17 @@
 // no standard handles of ours; a browser needs none.
 #include <windows.h>
 
+#include "sys/wide_text.hpp"
 #include "window/command_line.hpp"
 #include "window/process_start.hpp"
-#include "window/wide_text.hpp"
 
 namespace velandrix {
 
 bool startProcess(const std::vector<std::string>& arguments) {
     if (arguments.empty() || arguments[0].empty()) return false;
-    const std::wstring program = toWide(arguments[0]);
+    const std::wstring program = wideText(arguments[0]);
     // CreateProcessW may write into the command line, so it is a buffer of our own.
-    std::wstring commandLine = toWide(windowsCommandLine(arguments));
+    std::wstring commandLine = wideText(windowsCommandLine(arguments));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "sys/wide_text.hpp"
 #include "sys/write_all.hpp"
 #include "window/browsers.hpp"
 #include "window/process_start.hpp"
-#include "window/wide_text.hpp"
 #include "window/windows_shell.hpp"
 
 namespace velandrix {
@@ -22,19 +22,19 @@ namespace {
 constexpr int standardError = 2;
 
 bool exists(const std::string& path) {
-    return ::GetFileAttributesW(toWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(wideText(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string environmentValue(const std::string& name) {
-    const wchar_t* value = ::_wgetenv(toWide(name).c_str());
-    return value != nullptr ? fromWide(value) : std::string();
+    const wchar_t* value = ::_wgetenv(wideText(name).c_str());
+    return value != nullptr ? utf8Text(value) : std::string();
 }
 
 // A string value, REG_EXPAND_SZ expanded. The size asked first may fall short
 // of the expanded text, so the read grows its buffer until the value fits.
 std::string registryValue(RegistryHive hive, const std::string& key) {
     const HKEY root = hive == RegistryHive::currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    const std::wstring subkey = toWide(key);
+    const std::wstring subkey = wideText(key);
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
@@ -45,15 +45,18 @@ std::string registryValue(RegistryHive hive, const std::string& key) {
             continue;
         }
         if (status != ERROR_SUCCESS || bytes < sizeof(wchar_t)) return {};
-        return fromWide(std::wstring_view(buffer.data(), bytes / sizeof(wchar_t) - 1));
+        return utf8Text(std::wstring_view(buffer.data(), bytes / sizeof(wchar_t) - 1));
     }
 }
 
 }  // namespace
 
 // Nobody reads standard error when no console is attached: a double-click
-// starts the launcher with none.
+// starts the launcher with none. The first write to standard error attaches the
+// console of the program that started the launcher, if it has one, so the
+// question is asked after it.
 WindowSystem realWindowSystem() {
+    writeAll(standardError, {});
     WindowSystem system{exists, startProcess,
                         [](std::string_view line) { writeAll(standardError, line); },
                         ::GetConsoleWindow() == nullptr};

@@ -9,7 +9,7 @@
 
 #include <thread>
 
-#include "window/wide_text.hpp"
+#include "sys/wide_text.hpp"
 
 namespace velandrix {
 
@@ -40,7 +40,7 @@ void showBox(const std::wstring& text, UINT icon) {
 
 bool openWithShell(const std::string& url) {
     const ComApartment apartment;
-    const std::wstring file = toWide(url);
+    const std::wstring file = wideText(url);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     // No dialog on failure, and the call returns only once the shell is done
@@ -53,7 +53,7 @@ bool openWithShell(const std::string& url) {
 }
 
 void showMessageBox(Notice notice, const std::string& headline, const std::string& detail) {
-    const std::wstring text = toWide(headline + "\n" + detail);
+    const std::wstring text = wideText(headline + "\n" + detail);
     if (notice == Notice::startFailure) return showBox(text, MB_ICONERROR);
     std::thread(showBox, text, MB_ICONINFORMATION).detach();
 }

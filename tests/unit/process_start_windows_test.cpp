@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "sys/wide_text.hpp"
 #include "window/process_start.hpp"
-#include "window/wide_text.hpp"
 
 namespace velandrix {
 namespace {
@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 std::string recorderPath() {
     wchar_t own[MAX_PATH];
     const DWORD length = ::GetModuleFileNameW(nullptr, own, MAX_PATH);
-    return fromWide(
+    return utf8Text(
         fs::path(std::wstring(own, length)).replace_filename(L"recorder.exe").wstring());
 }
 
