@@ -378,6 +378,12 @@ TEST_F(DesktopWindowTest, WindowsTableStartsTheFirstPresentBrowserByItsPath) {
          {"\\Google\\Chrome\\Application\\chrome.exe",
           "Program Files\\Microsoft\\Edge\\Application\\msedge.exe", chromium},
          chromium},
+        // A drive's own folder counts; a path relative to a drive's current folder does not.
+        {{},
+         {{"ProgramFiles", "C:Program Files"}, {"ProgramFiles(x86)", "E:\\"}},
+         {"C:Program Files\\Google\\Chrome\\Application\\chrome.exe",
+          "E:\\Google\\Chrome\\Application\\chrome.exe"},
+         "E:\\Google\\Chrome\\Application\\chrome.exe"},
     };
     for (const auto& c : cases) {
         FakeSystem fake{.present = c.present, .environment = c.environment};
