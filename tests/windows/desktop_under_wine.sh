@@ -5,17 +5,19 @@
 # stand-in browser placed at the table's paths and registered under App Paths;
 # the default browser through Wine's shell when none is there; and the
 # launcher's end with status 0 when its hidden window is closed and when the
-# session ends. Run inside a private network namespace (in_private_network.sh).
+# session ends. Run inside a private network namespace, as wine_tests.sh runs it.
 # Usage: desktop_under_wine.sh Velandrix.exe recorder.exe session_messages.exe
 # Uses the prefix in $WINEPREFIX when one is given, else makes one of its own.
 set -u
+# The 64-bit loader itself: the wine script asks for a 32-bit Wine on standard error.
+wine=/usr/lib/wine/wine64
 
 exe_build=$1
 recorder=$2
 session_messages=$3
 
 work=$(mktemp -d)
-export WINEDEBUG=-all
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ -z "${WINEPREFIX:-}" ]; then
     export WINEPREFIX=$work/prefix
     wineboot -i >/dev/null 2>&1
@@ -30,13 +32,13 @@ trap cleanup EXIT
 
 failures=0
 fail() {
-    echo "FAIL: $*"
+    echo "desktop_under_wine: FAIL: $*" >&2
     failures=$((failures + 1))
 }
 
 drive=$WINEPREFIX/drive_c
-home_windows='C:\users\Jürgen 田中\Velandrix'
-home_unix="$drive/users/Jürgen 田中/Velandrix"
+home_windows='C:\Users\Jürgen 田中\Fenster Test\Velandrix'
+home_unix="$drive/Users/Jürgen 田中/Fenster Test/Velandrix"
 mkdir -p "$home_unix/bin"
 cp "$exe_build" "$home_unix/bin/Velandrix.exe"
 cp -r "$(dirname "$exe_build")/../Resources" "$home_unix/"
@@ -51,7 +53,7 @@ record=$drive/record.txt
 # Starts the launcher in the background; its standard streams go to $work.
 start_launcher() {
     rm -f "$record" "$work/out" "$work/err"
-    wine "$launcher" >"$work/out" 2>"$work/err" &
+    "$wine" "$launcher" >"$work/out" 2>"$work/err" &
     launcher_pid=$!
 }
 
@@ -117,24 +119,27 @@ export DISPLAY=:$(cat "$work/display")
 
 app_paths='HKCU\Software\Microsoft\Windows\CurrentVersion\App Paths'
 machine_app_paths='HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths'
-local_app_data="$drive/users/$(whoami)/AppData/Local"
+# The user's local application data, as Wine names it for this prefix.
+local_app_data_windows=$("$wine" cmd.exe /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+local_app_data=$("$wine" winepath.exe -u "$local_app_data_windows" 2>/dev/null | tr -d '\r')
+chromium="$local_app_data_windows\\Chromium\\Application\\chrome.exe"
 
 # Copies the stand-in browser to a Windows path.
 place_browser() {
     local unix
-    unix=$(wine winepath.exe -u "$1" 2>/dev/null | tr -d '\r')
+    unix=$("$wine" winepath.exe -u "$1" 2>/dev/null | tr -d '\r')
     mkdir -p "$(dirname "$unix")"
     cp "$recorder" "$unix"
 }
 
 register() {
-    wine reg add "$1" /ve /d "$2" /f >/dev/null 2>&1
+    "$wine" reg add "$1" /ve /d "$2" /f >/dev/null 2>&1
 }
 
 forget_browsers() {
     for key in "$app_paths\\chrome.exe" "$app_paths\\msedge.exe" \
         "$machine_app_paths\\chrome.exe" "$machine_app_paths\\msedge.exe"; do
-        wine reg delete "$key" /f >/dev/null 2>&1
+        "$wine" reg delete "$key" /f >/dev/null 2>&1
     done
     rm -rf "$drive/Stand-in" "$drive/Program Files/Google" "$drive/Program Files (x86)/Microsoft" \
         "$local_app_data/Google" "$local_app_data/Chromium"
@@ -154,7 +159,7 @@ expect_browser() {
         grep -q '^arg --app=http://localhost:87[6-8][0-9]/start.html' "$record" ||
             fail "$what: no start URL in $(cat "$record")"
     fi
-    wine "$session_messages" close || fail "$what: no launcher window to close"
+    "$wine" "$session_messages" close || fail "$what: no launcher window to close"
     expect_ended "$what, closed"
     forget_browsers
 }
@@ -173,12 +178,12 @@ register "$app_paths\\msedge.exe" 'C:\Stand-in\Edge User\msedge.exe'
 expect_browser "the machine's Chrome before the user's Edge" 'C:\Stand-in\Machine\chrome.exe'
 
 place_browser 'C:\Program Files (x86)\Microsoft\Edge\Application\msedge.exe'
-place_browser "C:\\users\\$(whoami)\\AppData\\Local\\Chromium\\Application\\chrome.exe"
+place_browser "$chromium"
 expect_browser "Edge's folder before Chromium's" \
     'C:\Program Files (x86)\Microsoft\Edge\Application\msedge.exe'
 
-place_browser "C:\\users\\$(whoami)\\AppData\\Local\\Chromium\\Application\\chrome.exe"
-expect_browser "Chromium's folder" "C:\\users\\$(whoami)\\AppData\\Local\\Chromium\\Application\\chrome.exe"
+place_browser "$chromium"
+expect_browser "Chromium's folder" "$chromium"
 
 # No browser: Wine's shell hands the URL to the first of its own browsers, here
 # a stand-in that records it.
@@ -187,7 +192,7 @@ cat >"$work/default-browser" <<EOF
 printf '%s\n' "\$@" >"$work/default-browser.partial" && mv "$work/default-browser.partial" "$work/default-browser.txt"
 EOF
 chmod +x "$work/default-browser"
-wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/default-browser" /f >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/default-browser" /f >/dev/null 2>&1
 start_launcher
 if wait_for "$work/default-browser.txt"; then
     grep -q '^http://localhost:87[6-8][0-9]/start.html$' "$work/default-browser.txt" ||
@@ -198,15 +203,15 @@ fi
 wait_for "$work/err"
 grep -q 'Velandrix could not open a Chromium application window: Google Chrome, Microsoft Edge, or Chromium was not found' "$work/err" ||
     fail "no fallback notice on standard error: $(cat "$work/err")"
-wine "$session_messages" close || fail "fallback: no launcher window to close"
+"$wine" "$session_messages" close || fail "fallback: no launcher window to close"
 expect_ended "fallback, closed"
 
 # The end of the session: WM_QUERYENDSESSION, answered yes, then WM_ENDSESSION,
 # after which the launcher ends by itself.
-place_browser "C:\\users\\$(whoami)\\AppData\\Local\\Chromium\\Application\\chrome.exe"
+place_browser "$chromium"
 start_launcher
 wait_for "$record" || fail "end of session: no browser was started"
-wine "$session_messages" end-session
+"$wine" "$session_messages" end-session
 answer=$?
 [ "$answer" = 0 ] || fail "end of session: the session messages ended $answer"
 expect_ended "end of session"
@@ -219,5 +224,5 @@ wait_for "$record" || fail "wineboot -e: no browser was started"
 wineboot -e >/dev/null 2>&1 || fail "wineboot -e failed: the end of the session was refused"
 expect_ended "wineboot -e"
 
-[ "$failures" = 0 ] && echo "all passed"
+[ "$failures" = 0 ] && echo "desktop_under_wine: all passed"
 exit $((failures > 0))
