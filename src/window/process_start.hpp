@@ -13,6 +13,8 @@ namespace velandrix {
 // loaded; false when it cannot be, or when the child made for it fails or dies
 // before it gets that far. The child is never waited for; finished children are
 // reaped by the system.
+// On Windows: no handle of ours, not even a standard one, and our environment
+// and directory; true once the process is made.
 bool startProcess(const std::vector<std::string>& arguments);
 
 }  // namespace velandrix
