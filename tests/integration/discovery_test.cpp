@@ -204,6 +204,19 @@ TEST(DiscoveryTest, RedirectsAreFollowedButTheProbedPortIsNamed) {
     }
 }
 
+// A redirect is followed once its header is in: a body it announces and holds
+// back is not waited for, which would take the probe's whole time limit.
+TEST(DiscoveryTest, ARedirectsWithheldBodyIsNotWaitedFor) {
+    ForeignServer redirect(8765, [](int fd) {
+        sendAll(fd,
+                "HTTP/1.1 302 Elsewhere\r\nLocation: http://127.0.0.1:8766/__velandrix_version\r\n"
+                "Content-Length: 100\r\n\r\n");
+        std::this_thread::sleep_for(1s);
+    });
+    ForeignServer launcher(8766, ForeignServer::versionReply("1.0.1"));
+    EXPECT_EQ(findExisting(), startUrlOf(8765));
+}
+
 TEST(DiscoveryTest, RedirectLoopsAndOtherSchemesFail) {
     {
         ForeignServer loop(8765, ForeignServer::reply("HTTP/1.1 307 Again\r\nLocation: "

@@ -67,6 +67,27 @@ TEST(IdleWatchdogTest, OnePingThenSilenceClosesAtTheFirstCheckPastTheLimit) {
     EXPECT_EQ(closingCheck(late, 100), 5);
 }
 
+// Between checks the watchdog waits on its ticker: within a short while of a long
+// period it makes no check at all, however busy the machine.
+TEST(IdleWatchdogTest, ACheckWaitsForItsPeriod) {
+    boost::asio::io_context ioc;
+    LivenessRecord liveness;
+    int checks = 0;
+    WatchdogSettings settings;
+    settings.now = [&] {
+        ++checks;
+        return start;
+    };
+    settings.period = 1h;
+    WatchdogTicker ticker(ioc);
+    boost::asio::co_spawn(ioc,
+                          watchIdle(
+                              ticker, liveness, [] {}, settings),
+                          boost::asio::detached);
+    ioc.run_for(200ms);
+    EXPECT_EQ(checks, 0);
+}
+
 TEST(IdleWatchdogTest, NeverClosesBeforeTheFirstPing) {
     LivenessRecord liveness;
     EXPECT_EQ(closingCheck(liveness, 200), 0);

@@ -139,7 +139,9 @@ TEST(MediaTypesTest, LowerCaseBeyondAscii) {
     EXPECT_EQ(lowerCase(".\xD0\x94\xCE\xA3"), ".\xD0\xB4\xCF\x83");    // ДΣ
     EXPECT_EQ(lowerCase(".\xEF\xBC\xA1\xE2\x82\xAC\xF0\x9F\x93\x84"),
               ".\xEF\xBD\x81\xE2\x82\xAC\xF0\x9F\x93\x84");  // fullwidth A, euro sign, page
-    EXPECT_EQ(lowerCase(".a\xFF"), ".a\xEF\xBF\xBD");        // invalid byte
+    EXPECT_EQ(lowerCase(".\xF0\x90\x80\x80"),
+              ".\xF0\x90\x80\x80");                    // U+10000, the first of four bytes
+    EXPECT_EQ(lowerCase(".a\xFF"), ".a\xEF\xBF\xBD");  // invalid byte
     MediaTypeTable table;
     table.replace(".\xC3\xA9t\xC3\xA9", "application/x-summer");
     EXPECT_EQ(table.lookup(".\xC3\x89T\xC3\x89"), "application/x-summer");
