@@ -1,0 +1,170 @@
+#!/bin/sh
+# The Windows setup under Wine, in a fresh prefix with an X server of its own
+# (the launcher's hidden window needs a display): a silent install lays out the
+# zip's folder beside an uninstaller, a Start-menu shortcut to the launcher with
+# its icon and every value of the Uninstall entry; the launcher started through
+# the shortcut's target in test mode serves its start page; the next version's
+# silent setup closes that running launcher, which ends with status 0, and puts
+# the next version in its place; a launcher that cannot be asked to close stops
+# a setup, which then changes nothing; the silent uninstall that the entry names,
+# once it has ended, leaves no file, folder, shortcut or key behind.
+# Run it in a private network namespace (tests/in_private_network.sh).
+# Usage: windows_installer.sh <zip> <setup.exe> <next version's zip> <next version's setup.exe> <no-window.exe>
+set -eu
+[ $# -eq 5 ] || {
+    echo "usage: $0 <zip> <setup.exe> <next version's zip> <next version's setup.exe> <no-window.exe>" >&2
+    exit 2
+}
+here=$(dirname "$(readlink -f "$0")")
+work=$(mktemp -d)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+x_server=""
+trap 'wineserver -k 2>/dev/null; [ -z "$x_server" ] || kill "$x_server"; rm -rf "$work"' EXIT
+fail() {
+    echo "windows_installer: FAIL: $*" >&2
+    exit 1
+}
+version_of() { # <zip or setup>: the version in its name
+    basename "$1" | sed -n 's/^Velandrix-\([0-9.]*\)-windows-x64\(-setup\.exe\|\.zip\)$/\1/p'
+}
+version=$(version_of "$1")
+next_version=$(version_of "$3")
+[ -n "$version" ] && [ -n "$next_version" ] && [ "$version" != "$next_version" ] ||
+    fail "$1 and $3 are not named for two different versions"
+setup=$(readlink -f "$2")
+next_setup=$(readlink -f "$4")
+no_window=$(readlink -f "$5")
+unzip -q "$1" -d "$work/this" || fail "could not unpack $1"
+unzip -q "$3" -d "$work/next" || fail "could not unpack $3"
+
+Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+x_server=$!
+tries=0
+until [ -s "$work/display" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -le 100 ] || fail "Xvfb did not start within 10 s"
+    sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
+wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a prefix"
+
+user=$(id -un)
+profile="$WINEPREFIX/drive_c/users/$user"
+folder="$profile/AppData/Local/Programs/Velandrix"
+shortcut="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velandrix.lnk"
+install_dir="C:\\users\\$user\\AppData\\Local\\Programs\\Velandrix"
+launcher="$install_dir\\bin\\Velandrix.exe"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velandrix'
+
+# What is in the prefix before the setup: its files but Windows' own, and the
+# keys of HKCU\Software but the display's settings, which Wine keeps there
+# while a display is open. The uninstaller runs from a copy in TEMP, which
+# cannot remove itself and is left to Windows' clean-up of temporary files:
+# only that copy may be new.
+snapshot() { # <name>
+    (cd "$WINEPREFIX/drive_c" && find . -path ./windows -prune -o -print | sort) |
+        grep -v "^\./users/$user/Temp/~nsu[0-9A-Za-z]*\.tmp\(/Un\.exe\)\{0,1\}$" >"$work/$1.files"
+    wine reg export 'HKCU\Software' "$work/exported.reg" /y >/dev/null 2>&1 || fail "could not export HKCU\\Software"
+    iconv -f UTF-16 -t UTF-8 "$work/exported.reg" | tr -d '\r' |
+        awk '/^\[/ { skip = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 }
+            !skip' >"$work/$1.keys"
+}
+
+check_files() { # <unpacked zip>: the installed folder is the zip's folder and the uninstaller
+    (cd "$1/Velandrix" && find . && echo ./Uninstall.exe) | sort >"$work/expected"
+    (cd "$folder" && find . | sort) | diff "$work/expected" - >&2 ||
+        fail "the installed folder does not hold exactly the zip's files and Uninstall.exe"
+    (cd "$1/Velandrix" && find . -type f) | while read -r file; do
+        cmp -s "$1/Velandrix/$file" "$folder/$file" || fail "installed $file differs from the zip's"
+    done
+}
+
+check_key() { # <version> <unpacked zip>: every value of the Uninstall entry
+    size_kb=$(find "$2/Velandrix" -type f -printf '%s\n' | awk '{ bytes += $1 } END { printf "0x%x", (bytes + 1023) / 1024 }')
+    wine reg query "$key" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^    \([A-Za-z]*\)    \(REG_[A-Z]*\)    \(.*\)$/\1 \2 \3/p' >"$work/values"
+    cat >"$work/expected" <<VALUES
+DisplayIcon REG_SZ $launcher,0
+DisplayName REG_SZ Velandrix
+DisplayVersion REG_SZ $1
+EstimatedSize REG_DWORD $size_kb
+InstallLocation REG_SZ $install_dir
+NoModify REG_DWORD 0x1
+NoRepair REG_DWORD 0x1
+Publisher REG_SZ Velandrix developers
+QuietUninstallString REG_SZ "$install_dir\\Uninstall.exe" /S
+UninstallString REG_SZ "$install_dir\\Uninstall.exe"
+VALUES
+    sort "$work/values" | diff "$work/expected" - >&2 || fail "the Uninstall entry of version $1 has other values"
+}
+
+wait_for_end() { # <pid> <what>: sets status once it has ended, within 30 s
+    tries=0
+    while kill -0 "$1" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ "$tries" -le 300 ] || fail "$2 still runs 30 s later"
+        sleep 0.1
+    done
+    status=0
+    wait "$1" || status=$?
+}
+
+snapshot before
+wine "$setup" /S || fail "the silent install ended with status $?"
+check_files "$work/this"
+check_key "$version" "$work/this"
+[ -f "$shortcut" ] || fail "no Start-menu shortcut Velandrix.lnk"
+python3 "$here/windows_shortcut.py" "$shortcut" >"$work/shortcut" || fail "could not read the shortcut"
+printf 'target %s\nicon %s,0\n' "$launcher" "$launcher" | diff - "$work/shortcut" >&2 ||
+    fail "the shortcut does not start the installed launcher with its icon"
+
+VELANDRIX_TEST_NO_BROWSER=1 wine "$launcher" >"$work/out" 2>"$work/err" &
+running=$!
+tries=0
+until grep -q '^http://' "$work/out"; do
+    tries=$((tries + 1))
+    [ "$tries" -le 300 ] || fail "the installed launcher printed no start URL within 30 s"
+    kill -0 "$running" 2>/dev/null || fail "the installed launcher ended before it served: $(cat "$work/err")"
+    sleep 0.1
+done
+url=$(grep '^http://' "$work/out" | head -n 1 | tr -d '\r')
+curl -fsS "$url" -o "$work/start.html" || fail "could not fetch $url"
+cmp -s "$work/start.html" "$work/this/Velandrix/Resources/app/start.html" ||
+    fail "the start page served differs from the installed one"
+
+wine "$next_setup" /S || fail "the silent upgrade over a running launcher ended with status $?"
+wait_for_end "$running" "the launcher that the upgrade should have closed"
+[ "$status" -eq 0 ] || fail "the launcher closed by the upgrade ended with status $status"
+check_files "$work/next"
+check_key "$next_version" "$work/next"
+
+# A launcher that has no window to be asked through keeps its executable: the
+# setup says so and stops, and the installed version stays whole.
+cp "$no_window" "$folder/bin/Velandrix.exe"
+wine "$launcher" &
+running=$!
+sleep 1
+if wine "$setup" /S; then
+    fail "a setup over a launcher that cannot be closed ended with status 0"
+fi
+kill -0 "$running" 2>/dev/null || fail "the launcher that could not be closed has ended"
+cmp -s "$no_window" "$folder/bin/Velandrix.exe" || fail "the stopped setup replaced the running executable"
+check_key "$next_version" "$work/next"
+kill "$running"
+wait_for_end "$running" "the launcher that cannot be closed"
+cp "$work/next/Velandrix/bin/Velandrix.exe" "$folder/bin/Velandrix.exe"
+
+quiet=$(wine reg query "$key" /v QuietUninstallString | tr -d '\r' | sed -n 's/^ *QuietUninstallString *REG_SZ *//p')
+uninstaller=$(printf '%s' "$quiet" | sed -n 's/^"\([^"]*\)" \/S$/\1/p')
+[ -n "$uninstaller" ] || fail "QuietUninstallString is not a quoted program and /S: $quiet"
+wine "$uninstaller" /S || fail "the silent uninstall ended with status $?"
+timeout 60 wineserver -w || fail "the uninstaller's processes had not ended 60 s later"
+[ ! -e "$folder" ] || fail "the installed folder is left: $(cd "$folder" && find . | head -n 5)"
+[ ! -e "$shortcut" ] || fail "the Start-menu shortcut is left"
+if wine reg query "$key" >/dev/null 2>&1; then
+    fail "the Uninstall key is left"
+fi
+snapshot after
+diff "$work/before.files" "$work/after.files" >&2 || fail "files or folders of the install are left"
+diff "$work/before.keys" "$work/after.keys" >&2 || fail "keys or values of the install are left"
+echo "windows_installer: installed $version, upgraded to $next_version over the running launcher, and uninstalled with nothing left"
