@@ -20,6 +20,10 @@ if(APPLE)
   set(icns_file ${icon_dir}/Velandrix.icns)
   list(APPEND icon_outputs ${icns_file})
   set(icns_arguments --icns ${icns_file})
+elseif(WIN32)
+  set(VELANDRIX_ICO_FILE ${icon_dir}/Velandrix.ico)
+  list(APPEND icon_outputs ${VELANDRIX_ICO_FILE})
+  set(icns_arguments --ico ${VELANDRIX_ICO_FILE})
 endif()
 set(icon_depends ${CMAKE_CURRENT_LIST_DIR}/render-icons.sh)
 if(EXISTS ${VELANDRIX_ICON_SOURCE})
@@ -50,6 +54,15 @@ if(APPLE)
   set(CPACK_GENERATOR DragNDrop)
   set(CPACK_PACKAGE_FILE_NAME Velandrix-${PROJECT_VERSION})
   set(CPACK_DMG_VOLUME_NAME Velandrix)
+elseif(WIN32)
+  # The icon, the version and the manifest go into the executable as resources
+  # (windres); the zip is laid out by packaging/windows/package.sh.
+  enable_language(RC)
+  set(VELANDRIX_MANIFEST_FILE ${CMAKE_CURRENT_LIST_DIR}/windows/velandrix.manifest)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/velandrix.rc.in ${CMAKE_BINARY_DIR}/velandrix.rc @ONLY)
+  target_sources(Velandrix PRIVATE ${CMAKE_BINARY_DIR}/velandrix.rc)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/velandrix.rc PROPERTIES
+    OBJECT_DEPENDS "${VELANDRIX_ICO_FILE};${VELANDRIX_MANIFEST_FILE}")
 else()
   # The launcher finds its web files beside its own executable, so the bundle is
   # installed whole and the desktop entry starts the executable inside it.

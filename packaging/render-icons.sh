@@ -1,7 +1,8 @@
 #!/bin/sh
 # Renders the application icon from its one SVG source: an icon-theme tree of
-# PNGs and the SVG for Linux desktops, and with --icns a macOS .icns file.
-# Usage: render-icons.sh <icon.svg> <output dir> [--icns <file.icns>] <size>...
+# PNGs and the SVG for Linux desktops, with --icns a macOS .icns file, and with
+# --ico a Windows .ico file of the sizes up to 256 px.
+# Usage: render-icons.sh <icon.svg> <output dir> [--icns <file.icns> | --ico <file.ico>] <size>...
 set -eu
 fail() {
     echo "render-icons: $*" >&2
@@ -13,14 +14,18 @@ source=$1
 out=$2
 shift 2
 icns=""
-if [ "${1:-}" = "--icns" ]; then
-    icns=$2
-    shift 2
-fi
+ico=""
+case "${1:-}" in
+--icns) icns=$2 && shift 2 ;;
+--ico) ico=$2 && shift 2 ;;
+esac
 [ -f "$source" ] || fail "the icon source $source is missing; put an SVG there"
 command -v rsvg-convert >/dev/null || fail "rsvg-convert is not installed (apt-get install librsvg2-bin)"
 if [ -n "$icns" ]; then
     command -v png2icns >/dev/null || fail "png2icns is not installed (apt-get install icnsutils, brew install libicns)"
+fi
+if [ -n "$ico" ]; then
+    command -v convert >/dev/null || fail "convert is not installed (apt-get install imagemagick)"
 fi
 rm -rf "$out/hicolor"
 mkdir -p "$out/hicolor/scalable/apps"
@@ -37,4 +42,12 @@ if [ -n "$icns" ]; then
         set -- "$@" "$out/hicolor/${size}x$size/apps/velandrix.png"
     done
     error=$(png2icns "$icns" "$@" 2>&1) || fail "png2icns could not make $icns: $(first_line "$error")"
+fi
+if [ -n "$ico" ]; then
+    # An .ico entry holds at most 256 px.
+    set --
+    for size in 16 32 48 64 128 256; do
+        set -- "$@" "$out/hicolor/${size}x$size/apps/velandrix.png"
+    done
+    error=$(convert "$@" "$ico" 2>&1) || fail "convert could not make $ico: $(first_line "$error")"
 fi

@@ -5,7 +5,6 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -17,8 +16,10 @@
 #include "launcher/discovery.hpp"
 #include "launcher/event_loop.hpp"
 #include "launcher/port_range.hpp"
+#include "sys/command_line.hpp"
 #include "sys/executable_path.hpp"
 #include "sys/open_file_limit.hpp"
+#include "sys/stream_socket.hpp"
 #include "sys/working_directory.hpp"
 #include "sys/write_all.hpp"
 #include "webservice/control_endpoints.hpp"
@@ -79,7 +80,7 @@ void announce(http::Server& server, const std::string& url) {
 // desktop's reopen and quit arrive, and the server serves beside it. Elsewhere,
 // in test mode, which opens no window, and whenever that loop cannot be set up,
 // the server serves on the main thread.
-std::string serveUntilClosed(http::Server& server, UniqueFd listener,
+std::string serveUntilClosed(http::Server& server, UniqueSocket listener,
                              [[maybe_unused]] const RunningService& service) {
     auto serve = [&server, &listener] { return server.serve(std::move(listener)); };
 #ifdef __APPLE__
@@ -131,9 +132,9 @@ int main(int argc, char** argv) {
     char** apple = nullptr;
 #endif
     // A closed pipe or socket must surface as a write error, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
+    ignoreBrokenPipes();
     raiseOpenFileLimit();
-    const StartupFacts start{argc > 1 ? argv[1] : "", executablePathAtStart(apple),
+    const StartupFacts start{firstArgumentAtStart(argc, argv), executablePathAtStart(apple),
                              workingDirectory()};
     return run(start);
 }

@@ -5,6 +5,8 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "sys/unique_socket.hpp"
+
 namespace velandrix::http {
 
 class ClientSocket {
@@ -14,7 +16,7 @@ class ClientSocket {
     explicit ClientSocket(boost::asio::ip::tcp::socket socket);
 
     // The descriptor, for writes that never wait; -1 once closed.
-    int fd() { return socket_.native_handle(); }
+    NativeSocket fd() { return socket_.native_handle(); }
 
     boost::asio::ip::tcp::socket& socket() { return socket_; }
 

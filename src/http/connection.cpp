@@ -9,8 +9,6 @@
 // left unread at the close cause.
 #include "http/connection.hpp"
 
-#include <sys/socket.h>
-
 #include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -25,6 +23,7 @@
 #include "http/discard_body.hpp"
 #include "http/message.hpp"
 #include "http/reply_writer.hpp"
+#include "sys/socket_io.hpp"
 
 namespace velandrix::http {
 
@@ -130,7 +129,7 @@ asio::awaitable<error_code> Connection::readFirstBytes() {
     // Read through the thread's scratch space, so that the buffer takes only what
     // came: most connections end after their first request.
     thread_local std::array<char, firstReadSize> scratch;
-    const ssize_t n = ::recv(client_.fd(), scratch.data(), scratch.size(), 0);
+    const std::int64_t n = receiveNow(client_.fd(), scratch.data(), scratch.size());
     if (n == 0) co_return make_error_code(beast::http::error::end_of_stream);
     if (n > 0) {
         const auto room = buffer_.prepare(static_cast<std::size_t>(n));

@@ -4,10 +4,7 @@
 // their true length when their status misstates it.
 #include "http/content_reply.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -19,7 +16,9 @@
 #include "http/preconditions.hpp"
 #include "media/media_types.hpp"
 #include "media/sniffer.hpp"
+#include "sys/file_reading.hpp"
 #include "sys/path.hpp"
+#include "sys/random_bytes.hpp"
 
 namespace velandrix::http {
 
@@ -27,15 +26,14 @@ using boost::beast::http::field;
 
 namespace {
 
-// 30 random bytes in lower-case hexadecimal from the system's strong source
-// (arc4random on macOS and in glibc since 2.36), drawn a few boundaries at a
-// time so that a reply seldom costs a system call; no bytes are ever reused.
+// 30 random bytes in lower-case hexadecimal from the system's strong source, drawn a few boundaries
+// at a time so that a reply seldom costs a system call; no bytes are ever reused.
 std::string freshBoundary() {
     constexpr std::size_t boundaryBytes = 30;
     thread_local unsigned char pool[boundaryBytes * 32];
     thread_local std::size_t used = sizeof pool;
     if (used == sizeof pool) {
-        ::arc4random_buf(pool, sizeof pool);
+        fillRandom(pool, sizeof pool);
         used = 0;
     }
     constexpr char digits[] = "0123456789abcdef";
@@ -71,9 +69,8 @@ LearnedContent readToLearnLength(int fd, std::size_t stated) {
     for (;;) {
         const std::size_t had = content.bytes.size();
         content.bytes.resize(had + ask);
-        const ssize_t got = ::read(fd, content.bytes.data() + had, ask);
-        content.bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-        if (got < 0 && errno == EINTR) continue;
+        const std::int64_t got = readFileNext(fd, content.bytes.data() + had, ask);
+        content.bytes.resize(had + static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
         if (got < 0) {
             content.failed = true;
             return content;
@@ -94,7 +91,7 @@ std::string sniffContent(const Source& content) {
     if (content.bytes)
         return std::string(media::sniffMediaType(content.bytes->substr(0, media::sniffLength)));
     std::string prefix(media::sniffLength, '\0');
-    const ssize_t got = ::pread(content.file, prefix.data(), prefix.size(), 0);
+    const std::int64_t got = readFileAt(content.file, prefix.data(), prefix.size(), 0);
     prefix.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return std::string(media::sniffMediaType(prefix));
 }

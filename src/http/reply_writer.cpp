@@ -3,15 +3,12 @@
 // it, and through a bounded buffer elsewhere.
 #include "http/reply_writer.hpp"
 
-#include <sys/socket.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <array>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/http/status.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <tuple>
 #include <vector>
@@ -23,6 +20,8 @@
 #include "http/completion.hpp"
 #include "http/date.hpp"
 #include "media/sniffer.hpp"
+#include "sys/file_reading.hpp"
+#include "sys/socket_io.hpp"
 
 namespace velandrix::http {
 
@@ -32,18 +31,12 @@ using boost::system::error_code;
 
 namespace {
 
-#ifdef VELANDRIX_HAVE_MSG_NOSIGNAL
-constexpr int sendFlags = MSG_DONTWAIT | MSG_NOSIGNAL;
-#else
-constexpr int sendFlags = MSG_DONTWAIT;  // SIGPIPE is kept off per socket, or ignored
-#endif
-
 bool bodyAllowed(unsigned status) {
     return status >= 200 && status != 204 && status != 304;
 }
 
 error_code lastError() {
-    return error_code(errno, boost::system::system_category());
+    return error_code(errno, boost::system::generic_category());
 }
 
 const error_code fileShrank = make_error_code(boost::system::errc::io_error);
@@ -53,9 +46,8 @@ error_code readSpan(int fd, const FileSpan& span, std::string& out) {
     out.resize(static_cast<std::size_t>(span.length));
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t got = ::pread(fd, out.data() + done, out.size() - done,
-                                    static_cast<off_t>(span.offset + done));
-        if (got < 0 && errno == EINTR) continue;
+        const std::int64_t got =
+            readFileAt(fd, out.data() + done, out.size() - done, span.offset + done);
         if (got < 0) return lastError();
         if (got == 0) return fileShrank;
         done += static_cast<std::size_t>(got);
@@ -100,27 +92,6 @@ asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span
     co_return error_code{};
 }
 #endif
-
-// Sends as much of the buffers as the socket takes now, without waiting; returns
-// how many bytes went, or an error. Most replies go out whole this way, without
-// a trip through the event loop.
-std::pair<error_code, std::size_t> sendNow(int fd, const std::vector<asio::const_buffer>& buffers) {
-    std::array<iovec, 16> iov;
-    msghdr message{};
-    message.msg_iov = iov.data();
-    const std::size_t count = std::min(buffers.size(), iov.size());
-    message.msg_iovlen = static_cast<decltype(message.msg_iovlen)>(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        iov[i].iov_base = const_cast<void*>(buffers[i].data());
-        iov[i].iov_len = buffers[i].size();
-    }
-    for (;;) {
-        const ssize_t sent = ::sendmsg(fd, &message, sendFlags);
-        if (sent >= 0) return {error_code{}, static_cast<std::size_t>(sent)};
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return {error_code{}, 0};
-        if (errno != EINTR) return {lastError(), 0};
-    }
-}
 
 // Collects the pieces that go out together in one gathered write.
 class Gather {
@@ -219,8 +190,7 @@ asio::awaitable<error_code> sendToEnd(ClientSocket& client, const Body& body, bo
     }
     std::string chunk(readIntoMemoryLength, '\0');
     for (;;) {
-        const ssize_t got = ::read(body.file.get(), chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) continue;
+        const std::int64_t got = readFileNext(body.file.get(), chunk.data(), chunk.size());
         if (got < 0) co_return chunked ? lastError() : cutShort(client, lastError());
         if (got == 0) break;
         const std::string_view read(chunk.data(), static_cast<std::size_t>(got));

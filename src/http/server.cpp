@@ -3,14 +3,12 @@
 // run out of work and serving returns; a failing listener stops them at once.
 #include "http/server.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <cerrno>
-#include <cstring>
 
 #include "http/completion.hpp"
 #include "sys/stream_socket.hpp"
@@ -44,7 +42,9 @@ bool isSpurious(const error_code& ec) {
         case EPROTO:
         case ENETDOWN:
         case ENOPROTOOPT:
+#ifdef EHOSTDOWN
         case EHOSTDOWN:
+#endif
         case EHOSTUNREACH:
         case EOPNOTSUPP:
         case ENETUNREACH:
@@ -72,10 +72,10 @@ Server::Server(Handler handler, std::chrono::steady_clock::duration readHeaderLi
     }
 }
 
-std::string Server::serve(UniqueFd listener) {
+std::string Server::serve(UniqueSocket listener) {
     for (auto& loop : loops_) {
-        UniqueFd fd(::fcntl(listener.get(), F_DUPFD_CLOEXEC, 0));
-        if (!fd.valid()) return std::strerror(errno);
+        UniqueSocket fd = duplicateListener(listener.get());
+        if (!fd.valid()) return lastSocketError().message();
         error_code ec;
         loop->acceptor.assign(asio::ip::tcp::v4(), fd.get(), ec);
         if (ec) return ec.message();
@@ -113,8 +113,8 @@ asio::awaitable<void> Server::acceptLoop(Loop& accepting) {
     auto pause = std::chrono::milliseconds(firstAcceptPause);
     std::string error;
     while (!closed_) {
-        UniqueFd fd = acceptConnection(accepting.acceptor.native_handle());
-        const error_code ec(fd.valid() ? 0 : errno, boost::system::system_category());
+        UniqueSocket fd = acceptConnection(accepting.acceptor.native_handle());
+        const error_code ec = fd.valid() ? error_code{} : lastSocketError();
         if (!ec) {
             pause = firstAcceptPause;
             startConnection(servingLoop(accepting), std::move(fd));
@@ -153,7 +153,7 @@ Server::Loop& Server::servingLoop(Loop& accepting) {
 
 // The connection is known to the manager before this returns, so that closing the
 // server reaches it even before its first step runs on the serving thread.
-void Server::startConnection(Loop& serving, UniqueFd fd) {
+void Server::startConnection(Loop& serving, UniqueSocket fd) {
     asio::ip::tcp::socket socket(serving.context);
     error_code ec;
     socket.assign(asio::ip::tcp::v4(), fd.get(), ec);

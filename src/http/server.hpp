@@ -16,7 +16,7 @@
 #include "http/first_request_waits.hpp"
 #include "http/message.hpp"
 #include "http/serving_threads.hpp"
-#include "sys/unique_fd.hpp"
+#include "sys/unique_socket.hpp"
 
 namespace velandrix::http {
 
@@ -27,7 +27,7 @@ class Server {
 
     // Serves on the listening socket until close(). Returns the error that ended
     // serving, or the empty text when the server was closed.
-    std::string serve(UniqueFd listener);
+    std::string serve(UniqueSocket listener);
 
     // Stops accepting and closes every connection at once. Safe from any thread.
     void close();
@@ -56,7 +56,7 @@ class Server {
 
     boost::asio::awaitable<void> acceptLoop(Loop& accepting);
     Loop& servingLoop(Loop& accepting);
-    void startConnection(Loop& serving, UniqueFd fd);
+    void startConnection(Loop& serving, UniqueSocket fd);
     void acceptLoopEnded(const std::string& error);
 
     ServingThreads threads_;

@@ -17,7 +17,7 @@ bool holdsStartPage(const std::string& directory) {
 
 Result<std::string> absoluteExecutablePath(const StartupFacts& start) {
     if (start.executablePath.empty()) return failure<std::string>("cannot find executable path");
-    if (start.executablePath[0] == '/') return success(start.executablePath);
+    if (isAbsolutePath(start.executablePath)) return success(start.executablePath);
     if (!start.workingDirectory.ok()) return start.workingDirectory;
     return success(start.workingDirectory.value + "/" + start.executablePath);
 }

@@ -20,7 +20,7 @@ namespace {
 
 // A socket opened close-on-exec, so that a browser started meanwhile cannot inherit it.
 std::optional<tcp::socket> openSocket(asio::io_context& ioc, const tcp::endpoint& endpoint) {
-    UniqueFd fd = openStreamSocket(endpoint.protocol().family());
+    UniqueSocket fd = openProbeSocket(endpoint.protocol().family());
     if (!fd.valid()) return std::nullopt;
     tcp::socket socket(ioc);
     boost::system::error_code error;

@@ -2,14 +2,13 @@
 // next lookup gets a fresh one, so a hanging resolver never delays a probe.
 #include "launcher/lookup_worker.hpp"
 
-#include <netdb.h>
-#include <sys/socket.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include "sys/socket_headers.hpp"
 
 namespace velandrix {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "sys/result.hpp"
-#include "sys/unique_fd.hpp"
+#include "sys/unique_socket.hpp"
 
 namespace velandrix {
 
@@ -13,7 +13,7 @@ inline constexpr int basePort = 8765;
 inline constexpr int portCount = 21;
 
 struct Listener {
-    UniqueFd socket;
+    UniqueSocket socket;
     int port = 0;
 };
 

@@ -2,9 +2,6 @@
 // and so are lines longer than the reader keeps, so a broken file never stops a lookup.
 #include "media/host_media_types.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -13,6 +10,7 @@
 
 #include "media/lower_case.hpp"
 #include "sys/ascii.hpp"
+#include "sys/read_only_stream.hpp"
 
 namespace velandrix::media {
 
@@ -69,14 +67,8 @@ std::string formatValue(const std::string& value) {
 
 // Calls `onLine` for every line of the file that fits the reader; false when it cannot be opened.
 bool forEachLine(const std::string& path, const std::function<void(std::string_view)>& onLine) {
-    // Opened close-on-exec, so that a browser started at the same moment cannot inherit it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(::fdopen(fd, "rb"), &std::fclose);
-    if (!file) {
-        ::close(fd);
-        return false;
-    }
+    const ReadOnlyStream file = openReadOnly(path);
+    if (!file) return false;
     std::string line;
     bool tooLong = false;
     for (int c; (c = std::fgetc(file.get())) != EOF;) {
@@ -136,12 +128,6 @@ void addMimeTypesLine(MediaTypeTable& table, std::string_view line) {
 }
 
 }  // namespace
-
-HostMediaTypeFiles hostMediaTypeFiles() {
-    return {{"/usr/local/share/mime/globs2", "/usr/share/mime/globs2"},
-            {"/etc/mime.types", "/etc/apache2/mime.types", "/etc/apache/mime.types",
-             "/etc/httpd/conf/mime.types"}};
-}
 
 MediaTypeTable tableWithHostFiles(const HostMediaTypeFiles& files) {
     MediaTypeTable table;

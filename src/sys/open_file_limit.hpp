@@ -1,9 +1,11 @@
 // The process's limit on open descriptors.
 #pragma once
 
-#include <sys/resource.h>
-
 #include <optional>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace velandrix {
 
@@ -13,9 +15,11 @@ namespace velandrix {
 // it was: the server then answers 503 when it runs out.
 void raiseOpenFileLimit();
 
+#ifndef _WIN32
 // The limit the process had before raiseOpenFileLimit, for the programs it
 // starts: a browser's own helpers may still use select(), which cannot take
 // descriptors past the usual soft limit. Nothing when it was never raised.
 std::optional<rlimit> openFileLimitAtStart();
+#endif
 
 }  // namespace velandrix

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "sys/ascii.hpp"
+
 namespace velandrix::path {
 
 namespace {
@@ -99,6 +101,26 @@ std::string_view lastElement(std::string_view p) {
     if (p.empty()) return "/";
     const auto slash = p.rfind('/');
     return slash == std::string_view::npos ? p : p.substr(slash + 1);
+}
+
+std::size_t windowsRootLength(std::string_view p) {
+    if (p.size() >= 3 && isAsciiAlpha(p[0]) && p[1] == ':' && p[2] == '/') return 3;
+    if (!p.starts_with("//")) return 0;
+    const auto serverEnd = p.find('/', 2);
+    if (serverEnd == 2 || serverEnd == std::string_view::npos) return 0;
+    const auto shareEnd = p.find('/', serverEnd + 1);
+    if (shareEnd == serverEnd + 1) return 0;
+    return shareEnd == std::string_view::npos ? p.size() : shareEnd + 1;
+}
+
+std::string cleanBelowWindowsRoot(std::string_view p) {
+    const std::size_t rootLength = windowsRootLength(p);
+    std::string below = "/";
+    below.append(p.substr(rootLength));
+    std::string cleaned(p.substr(0, rootLength));
+    if (cleaned.back() != '/') cleaned.push_back('/');
+    cleaned.append(std::string_view(clean(below)).substr(1));
+    return cleaned;
 }
 
 }  // namespace velandrix::path

@@ -28,4 +28,12 @@ std::string_view extension(std::string_view path);
 // The last element once trailing "/" are gone; "/" for a path of slashes only.
 std::string_view lastElement(std::string_view path);
 
+// The length of the root that makes a path absolute on Windows: 3 for a drive
+// ("C:/"), up to and with the "/" after the share's name for a share
+// ("//server/share/", or the whole of "//server/share"); 0 for any other path.
+std::size_t windowsRootLength(std::string_view path);
+
+// A path absolute on Windows, cleaned after its root, which stays as it is.
+std::string cleanBelowWindowsRoot(std::string_view path);
+
 }  // namespace velandrix::path

@@ -9,10 +9,17 @@
 namespace velandrix {
 
 // $PWD when it is absolute and names the same file as "."; otherwise the
-// operating system's current directory. Keeps the user's symbolic links.
+// operating system's current directory. Keeps the user's symbolic links. On
+// Windows the system's current directory, with "/" between its elements.
 Result<std::string> workingDirectory();
 
-// Cleans an absolute path; joins a relative one to workingDirectory().
+// A path that names the same file from any working directory: one from the
+// root on POSIX systems, one from a drive (C:/) or a share (//server/share/)
+// on Windows.
+bool isAbsolutePath(std::string_view path);
+
+// Cleans an absolute path, keeping its drive or share; joins a relative one
+// to workingDirectory().
 Result<std::string> absolutePath(std::string_view path);
 
 }  // namespace velandrix

@@ -2,55 +2,23 @@
 // anew, so a file changed on disk is served changed at the next request.
 #include "webservice/file_handler.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "http/content_reply.hpp"
 #include "http/message.hpp"
 #include "media/media_types.hpp"
 #include "sys/file_status.hpp"
 #include "sys/path.hpp"
+#include "sys/served_file.hpp"
 #include "webservice/file_path.hpp"
 
 namespace velandrix {
 
 namespace {
 
-struct OpenedFile {
-    UniqueFd fd;
-    struct stat status {};
-    int error = 0;
-};
-
-// Opens without blocking, so that a named pipe below the root cannot hold a serving thread.
-OpenedFile openForServing(const std::string& filePath) {
-    OpenedFile opened;
-    opened.fd.reset(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (opened.fd.valid() && ::fstat(opened.fd.get(), &opened.status) != 0) opened.fd.reset();
-    if (!opened.fd.valid()) opened.error = errno;
-    return opened;
-}
-
-// The file may well exist: the server is only out of descriptors for a moment.
-bool outOfDescriptors(const OpenedFile& opened) {
-    return opened.error == EMFILE || opened.error == ENFILE;
-}
-
 bool isDirectory(const OpenedFile& opened, const std::string& filePath) {
-    if (opened.fd.valid()) return S_ISDIR(opened.status.st_mode);
+    if (opened.fd.valid()) return opened.kind == OpenedFile::Kind::directory;
     // A directory that may be searched but not read still serves its index.html.
     auto status = fileStatus(filePath);
     return status.ok() && status.value.isDirectory;
-}
-
-timespec modificationTime(const struct stat& status) {
-#ifdef __APPLE__
-    return status.st_mtimespec;
-#else
-    return status.st_mtim;
-#endif
 }
 
 }  // namespace
@@ -74,9 +42,9 @@ void serveFile(const std::string& root, const http::Request& request, http::Repl
         logicalPath = path::join({chosen.cleaned, "index.html"});
         opened = openForServing(filePath);
     }
-    if (outOfDescriptors(opened)) return http::errorReply(reply, "Service unavailable", 503);
+    if (opened.outOfDescriptors) return http::errorReply(reply, "Service unavailable", 503);
     // Only regular files are served: a device or a pipe has no length to announce.
-    if (!opened.fd.valid() || !S_ISREG(opened.status.st_mode)) {
+    if (!opened.fd.valid() || opened.kind != OpenedFile::Kind::regular) {
         return http::errorReply(reply, http::notFoundText, 404);
     }
 
@@ -84,9 +52,8 @@ void serveFile(const std::string& root, const http::Request& request, http::Repl
     if (auto type = media::mediaTypeByExtension(path::extension(logicalPath)); !type.empty()) {
         reply.set(boost::beast::http::field::content_type, type);
     }
-    http::serveBytes(request, reply, path::lastElement(logicalPath),
-                     modificationTime(opened.status),
-                     {std::move(opened.fd), static_cast<std::uint64_t>(opened.status.st_size)});
+    http::serveBytes(request, reply, path::lastElement(logicalPath), opened.modified,
+                     {std::move(opened.fd), opened.size});
 }
 
 }  // namespace velandrix

@@ -42,8 +42,12 @@ Result<std::string> workingDirectory() {
     return systemWorkingDirectory();
 }
 
+bool isAbsolutePath(std::string_view p) {
+    return p.starts_with('/');
+}
+
 Result<std::string> absolutePath(std::string_view p) {
-    if (!p.empty() && p[0] == '/') return success(path::clean(p));
+    if (isAbsolutePath(p)) return success(path::clean(p));
     auto wd = workingDirectory();
     if (!wd.ok()) return wd;
     return success(path::join({wd.value, p}));
