@@ -3,9 +3,9 @@
 # (the launcher's hidden window needs a display): a silent install lays out the
 # zip's folder beside an uninstaller, a Start-menu shortcut to the launcher with
 # its icon and every value of the Uninstall entry; the launcher started through
-# the shortcut's target in test mode serves its start page; the next version's
-# silent setup closes that running launcher, which ends with status 0, and puts
-# the next version in its place; a launcher that cannot be asked to close stops
+# the shortcut's target in test mode serves its start page; started so again
+# outside test mode, it is closed by the next version's silent setup and ends
+# with status 0, and the next version takes its place; a launcher that cannot be asked to close stops
 # a setup, which then changes nothing; the silent uninstall that the entry names,
 # once it has ended, leaves no file, folder, shortcut or key behind.
 # Run it in a private network namespace (tests/in_private_network.sh).
@@ -47,6 +47,11 @@ until [ -s "$work/display" ]; do
 done
 export DISPLAY=":$(cat "$work/display")"
 wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a prefix"
+# With no browser of its own in the prefix, the launcher outside test mode
+# asks the shell to open its page, which Wine hands to the host's browser:
+# here true(1).
+wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d true /f >/dev/null 2>&1 ||
+    fail "could not set Wine's browser"
 
 user=$(id -un)
 profile="$WINEPREFIX/drive_c/users/$user"
@@ -117,8 +122,9 @@ check_key "$version" "$work/this"
 python3 "$here/windows_shortcut.py" "$shortcut" >"$work/shortcut" || fail "could not read the shortcut"
 printf 'target %s\nicon %s,0\n' "$launcher" "$launcher" | diff - "$work/shortcut" >&2 ||
     fail "the shortcut does not start the installed launcher with its icon"
+target=$(sed -n 's/^target //p' "$work/shortcut")
 
-VELANDRIX_TEST_NO_BROWSER=1 wine "$launcher" >"$work/out" 2>"$work/err" &
+VELANDRIX_TEST_NO_BROWSER=1 wine "$target" >"$work/out" 2>"$work/err" &
 running=$!
 tries=0
 until grep -q '^http://' "$work/out"; do
@@ -131,6 +137,20 @@ url=$(grep '^http://' "$work/out" | head -n 1 | tr -d '\r')
 curl -fsS "$url" -o "$work/start.html" || fail "could not fetch $url"
 cmp -s "$work/start.html" "$work/this/Velandrix/Resources/app/start.html" ||
     fail "the start page served differs from the installed one"
+kill "$running"
+wait_for_end "$running" "the launcher in test mode"
+
+# Outside test mode the launcher has its hidden window, through which a setup
+# asks it to close.
+wine "$target" >/dev/null 2>&1 &
+running=$!
+tries=0
+until [ "$(curl -fsS "${url%/start.html}/__velandrix_version" 2>/dev/null)" = "$version" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -le 300 ] || fail "the installed launcher did not serve version $version within 30 s"
+    kill -0 "$running" 2>/dev/null || fail "the installed launcher ended before it served"
+    sleep 0.1
+done
 
 wine "$next_setup" /S || fail "the silent upgrade over a running launcher ended with status $?"
 wait_for_end "$running" "the launcher that the upgrade should have closed"

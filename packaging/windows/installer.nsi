@@ -35,7 +35,7 @@ InstallDir "$LOCALAPPDATA\Programs\${APP}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${APP} ${VERSION}"
 !ifdef SIGN
-!uninstfinalize '${SIGN} "%1"'
+!uninstfinalize '${SIGN} "%1"' = 0
 !endif
 
 VIProductVersion "${VERSION}.0"

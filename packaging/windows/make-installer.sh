@@ -2,8 +2,9 @@
 # Makes the Windows setup from the launcher's folder as the zip lays it out
 # (bin/Velandrix.exe beside Resources/app): lists every file of the folder for
 # installer.nsi, both to install and to remove again, and runs makensis. When a
-# certificate is given, the uninstaller that the setup writes is signed as
-# makensis makes it (sign.sh, its password from VELANDRIX_SIGN_PASSWORD).
+# certificate is given, the setup and the uninstaller that it writes are signed
+# (sign.sh, the password from VELANDRIX_SIGN_PASSWORD): the uninstaller as
+# makensis makes it, before it goes into the setup.
 # Any failure ends it with one line on standard error and no setup.
 # Usage: make-installer.sh <folder> <version> <icon.ico> <setup.exe> [<cert.pfx> [<time-stamp URL>]]
 set -eu
@@ -16,6 +17,8 @@ folder=$(cd "$1" && pwd)
 version=$2
 icon=$(realpath "$3")
 setup=$4
+cert=${5:-}
+timestamp=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 [ -f "$folder/bin/Velandrix.exe" ] || fail "$folder/bin/Velandrix.exe is missing"
 command -v makensis >/dev/null || fail "makensis is not installed"
@@ -56,8 +59,15 @@ size_kb=$(find "$folder" -type f -printf '%s\n' | awk '{ bytes += $1 } END { pri
 
 set -- -V2 -DVERSION="$version" -DPUBLISHER="Velandrix developers" -DICON="$icon" \
     -DOUTFILE="$(realpath -m "$setup.part")" -DFILES="$lists/files.nsh" -DUNFILES="$lists/unfiles.nsh" \
-    -DSIZE_KB="$size_kb" ${5:+"-DSIGN=sh \"$here/sign.sh\" \"$(realpath "$5")\" \"${6:-}\""}
+    -DSIZE_KB="$size_kb" ${cert:+"-DSIGN=sh \"$here/sign.sh\" \"$(realpath "$cert")\" \"$timestamp\""}
 rm -f "$setup.part"
-output=$(makensis "$@" "$here/installer.nsi" 2>&1) ||
-    fail "makensis could not make the setup: $(printf '%s\n' "$output" | grep -v '^$' | tail -n 1)"
+# A failure to sign the uninstaller is told in sign.sh's own line.
+output=$(makensis "$@" "$here/installer.nsi" 2>&1) || {
+    why=$(printf '%s\n' "$output" | sed -n 's/^package: //p' | head -n 1)
+    fail "${why:-makensis could not make the setup: $(printf '%s\n' "$output" | grep -v '^$' | tail -n 1)}"
+}
+[ -z "$cert" ] || "$here/sign.sh" "$cert" "$timestamp" "$setup.part" || {
+    rm -f "$setup.part"
+    exit 1
+}
 mv "$setup.part" "$setup"

@@ -17,8 +17,8 @@ cert=$1 timestamp=$2 file=$3
 rm -f "$file.signed"
 error=$(printf '%s' "$VELANDRIX_SIGN_PASSWORD" |
     osslsigncode sign -pkcs12 "$cert" -readpass - -h sha256 -n Velandrix ${timestamp:+-ts "$timestamp"} \
-        -in "$file" -out "$file.signed" 2>&1) || {
+        -in "$file" -out "$file.signed" 2>&1 >/dev/null) || {
     rm -f "$file.signed"
-    fail "osslsigncode could not sign $file: $(printf '%s\n' "$error" | grep -v '^$' | tail -n 1)"
+    fail "osslsigncode could not sign $file: $(printf '%s\n' "$error" | head -n 1)"
 }
 mv "$file.signed" "$file"
