@@ -108,9 +108,9 @@ std::size_t windowsRootLength(std::string_view p) {
     if (!p.starts_with("//")) return 0;
     const auto serverEnd = p.find('/', 2);
     if (serverEnd == 2 || serverEnd == std::string_view::npos) return 0;
-    const auto shareEnd = p.find('/', serverEnd + 1);
+    const auto shareEnd = std::min(p.find('/', serverEnd + 1), p.size());
     if (shareEnd == serverEnd + 1) return 0;
-    return shareEnd == std::string_view::npos ? p.size() : shareEnd + 1;
+    return shareEnd == p.size() ? p.size() : shareEnd + 1;
 }
 
 std::string cleanBelowWindowsRoot(std::string_view p) {

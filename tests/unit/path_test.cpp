@@ -60,5 +60,37 @@ TEST(PathTest, JoinDirectoryExtensionLastElement) {
     EXPECT_EQ(lastElement("docs/index.html"), "index.html");
 }
 
+// Windows' absolute paths, with "/" between elements as the launcher keeps them.
+TEST(PathTest, WindowsRootsStayWhileTheRestIsCleaned) {
+    const struct {
+        std::string_view path;
+        std::size_t rootLength;
+        std::string cleaned;  // empty when the path is not absolute on Windows
+    } cases[] = {
+        {"C:/Users/J\xc3\xbcrgen/../Velandrix/./bin", 3, "C:/Users/Velandrix/bin"},
+        {"c:/", 3, "c:/"},
+        {"C:/..", 3, "C:/"},
+        {"C:", 0, ""},
+        {"C:relative", 0, ""},
+        {"1:/x", 0, ""},
+        {"//server/share/app//x/..", 15, "//server/share/app"},
+        {"//server/share", 14, "//server/share/"},
+        {"//server/share/../../x", 15, "//server/share/x"},
+        {"//server", 0, ""},
+        {"//server/", 0, ""},
+        {"///share/x", 0, ""},
+        {"//server//x", 0, ""},
+        {"/Users/x", 0, ""},
+        {"Users/x", 0, ""},
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(windowsRootLength(c.path), c.rootLength) << c.path;
+        if (c.rootLength > 0) {
+            EXPECT_EQ(cleanBelowWindowsRoot(c.path), c.cleaned) << c.path;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velandrix::path

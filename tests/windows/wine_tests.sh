@@ -1,0 +1,165 @@
+#!/bin/sh
+# Runs the Windows build under Wine, in a private network namespace with a Wine
+# prefix made afresh for the run: the unit tests built for Windows, then
+# black-box tests of the real Velandrix.exe, placed as the zip lays it out in a
+# folder whose name holds a space and letters beyond ASCII. Wine cannot show
+# what Windows alone does (the SO_REUSEADDR take-over, the 2 s refused connect
+# and ::1 first, sleep): README "On Windows" lists it; the checks below say
+# where Wine stands in.
+# Usage: tests/windows/wine_tests.sh <Windows build directory>
+set -eu
+build=$(cd "${1:?usage: $0 <Windows build directory>}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${VELANDRIX_WINE_NETWORK:-}" ]; then
+    VELANDRIX_WINE_NETWORK=1 exec "$here/../in_private_network.sh" "$0" "$@"
+fi
+source_dir=$(cd "$here/../.." && pwd)
+version=$(sed -n 's/^project(Velandrix VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+# The 64-bit loader itself: the wine script asks for a 32-bit Wine on standard error.
+wine=/usr/lib/wine/wine64
+work=$(mktemp -d)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+failures=0
+
+pass() { echo "wine_tests: PASS: $*"; }
+fail() {
+    echo "wine_tests: FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+# A reply's status code and one header's value, from a header file curl wrote.
+status_of() { sed -n '1s/^HTTP\/1.1 \([0-9]*\).*/\1/p' "$1"; }
+header_of() { tr -d '\r' <"$1" | sed -n "s/^$2: //Ip" | head -n 1; }
+
+wineboot -i >/dev/null 2>&1 || {
+    echo "wine_tests: FAIL: wineboot could not make the Wine prefix" >&2
+    exit 1
+}
+
+if "$wine" "$build/tests/unit_tests.exe" --gtest_brief=1 >"$work/unit.log" 2>&1; then
+    pass "the unit tests built for Windows ($(grep -o '[0-9]* tests\? from' "$work/unit.log" | head -n 1 | cut -d' ' -f1) tests)"
+else
+    cat "$work/unit.log" >&2
+    fail "the unit tests built for Windows"
+fi
+
+# The folder as the zip lays it out, under a user folder that needs UTF-16 to name.
+user_dir="$WINEPREFIX/drive_c/Users/Jürgen 田中"
+mkdir -p "$user_dir"
+cp -R "$build/Velandrix" "$user_dir/"
+exe='C:\Users\Jürgen 田中\Velandrix\bin\Velandrix.exe'
+app="$user_dir/Velandrix/Resources/app"
+
+# The first launcher, traced so that its socket options can be read back.
+VELANDRIX_TEST_NO_BROWSER=1 WINEDEBUG=+winsock "$wine" "$exe" >"$work/first.out" 2>"$work/first.trace" &
+first=$!
+for attempt in $(seq 600); do
+    [ -s "$work/first.out" ] && break
+    sleep 0.1
+done
+url=$(head -n 1 "$work/first.out")
+if [ "$url" = "http://localhost:8765/start.html" ]; then
+    pass "test mode prints the start URL on the standard output its parent passed"
+else
+    fail "test mode printed '$url', not http://localhost:8765/start.html"
+fi
+
+curl -s --max-time 30 -D "$work/page.head" -o "$work/page.body" http://127.0.0.1:8765/start.html || true
+size=$(wc -c <"$app/start.html")
+if [ "$(status_of "$work/page.head")" = 200 ] && cmp -s "$work/page.body" "$app/start.html" &&
+    [ "$(header_of "$work/page.head" Content-Type)" = "text/html; charset=utf-8" ] &&
+    [ "$(header_of "$work/page.head" Content-Length)" = "$size" ] &&
+    [ "$(header_of "$work/page.head" Cache-Control)" = "no-store" ] &&
+    [ "$(header_of "$work/page.head" Accept-Ranges)" = "bytes" ] &&
+    [ -n "$(header_of "$work/page.head" Last-Modified)" ]; then
+    pass "the start page, read through its handle, with its type, length, date and no-store"
+else
+    fail "the start page or its headers: $(tr -d '\r' <"$work/page.head" | tr '\n' '|')"
+fi
+
+curl -s --max-time 30 -D "$work/range.head" -o "$work/range.body" -H "Range: bytes=5-14" \
+    http://localhost:8765/start.html || true
+if [ "$(status_of "$work/range.head")" = 206 ] &&
+    [ "$(header_of "$work/range.head" Content-Range)" = "bytes 5-14/$size" ] &&
+    [ "$(cat "$work/range.body")" = "$(dd if="$app/start.html" bs=1 skip=5 count=10 2>/dev/null)" ]; then
+    pass "a range of the start page, at localhost"
+else
+    fail "the range: $(tr -d '\r' <"$work/range.head" | tr '\n' '|')"
+fi
+
+modified=$(header_of "$work/page.head" Last-Modified)
+curl -s --max-time 30 -D "$work/cond.head" -o "$work/cond.body" -H "If-Modified-Since: $modified" \
+    http://127.0.0.1:8765/start.html || true
+if [ "$(status_of "$work/cond.head")" = 304 ] && [ ! -s "$work/cond.body" ]; then
+    pass "a conditional request on the file's own date is answered 304"
+else
+    fail "the conditional request: $(tr -d '\r' <"$work/cond.head" | tr '\n' '|')"
+fi
+
+# Device names open devices, not files below the root: only a disk file is served.
+devices=""
+for name in nul nul.txt aux.html sub/com1; do
+    devices="$devices$(curl -s --max-time 30 -o /dev/null -w '%{http_code}' "http://127.0.0.1:8765/$name" || true) "
+done
+if [ "$devices" = "404 404 404 404 " ]; then
+    pass "a device's name below the root is answered 404"
+else
+    fail "device names were answered $devices(nul nul.txt aux.html sub/com1)"
+fi
+
+served_version=$(curl -s --max-time 30 http://127.0.0.1:8765/__velandrix_version || true)
+ping_status=$(curl -s --max-time 30 -o /dev/null -w '%{http_code}' http://127.0.0.1:8765/__velandrix_ping || true)
+if [ "$served_version" = "$version" ] && [ "$ping_status" = 204 ]; then
+    pass "the version endpoint answers $version and the ping 204"
+else
+    fail "the control endpoints: version '$served_version', ping $ping_status"
+fi
+
+# Wine refuses a second bind whether or not the launcher asked for the port
+# alone; only Windows shows the take-over that SO_REUSEADDR would allow. The
+# trace shows the option the launcher set on the socket bound to its port.
+probe=$("$wine" "$build/tests/bind_probe.exe" 8765 | tr -d '\r' | tr '\n' ' ')
+if [ "$probe" = "loopback refused loopback-reuse refused wildcard-reuse refused " ]; then
+    pass "a second Windows program cannot bind the launcher's port, with or without SO_REUSEADDR"
+else
+    fail "a second program's binds: $probe"
+fi
+listener=$(sed -n 's/.*trace:winsock:bind socket \(0x[0-9a-f]*\), addr { family AF_INET, address 127.0.0.1, port 8765 }.*/\1/p' \
+    "$work/first.trace" | head -n 1)
+options=$(awk -v socket="$listener," '
+    $0 ~ "WSASocketW created " substr(socket, 1, length(socket) - 1) "$" { options = "" }
+    $0 ~ "setsockopt socket " socket { sub(/.* name /, ""); sub(/,.*/, ""); options = options $0 " " }
+    $0 ~ "bind socket " socket ".*port 8765 " { print options; exit }' "$work/first.trace")
+if [ "$options" = "SO_EXCLUSIVEADDRUSE " ]; then
+    pass "the listening socket carries SO_EXCLUSIVEADDRUSE and no SO_REUSEADDR"
+else
+    fail "the options on the listening socket ($listener): '$options'"
+fi
+
+if VELANDRIX_TEST_NO_BROWSER=1 "$wine" "$exe" >"$work/second.out" 2>"$work/second.err" &&
+    [ ! -s "$work/second.out" ] && [ "$(curl -s --max-time 30 -o /dev/null -w '%{http_code}' http://127.0.0.1:8765/start.html)" = 200 ]; then
+    pass "a second start finds the running launcher, hands over and ends 0"
+else
+    fail "the second start: $(cat "$work/second.out" "$work/second.err")"
+fi
+
+# The executable alone, with no Resources/app beside its folder.
+mkdir -p "$user_dir/Leer Ordner/bin"
+cp "$user_dir/Velandrix/bin/Velandrix.exe" "$user_dir/Leer Ordner/bin/"
+status=0
+VELANDRIX_TEST_NO_BROWSER=1 "$wine" 'C:\Users\Jürgen 田中\Leer Ordner\bin\Velandrix.exe' \
+    >"$work/missing.out" 2>"$work/missing.err" || status=$?
+expected="Velandrix could not start:
+Velandrix application files were not found in C:/Users/Jürgen 田中/Leer Ordner/Resources/app"
+if [ "$status" = 1 ] && [ "$(tr -d '\r' <"$work/missing.err")" = "$expected" ]; then
+    pass "a missing app folder ends 1 with the two lines, its path in UTF-8 with /"
+else
+    fail "the missing app folder ended $status with: $(cat "$work/missing.err")"
+fi
+
+kill "$first" 2>/dev/null || true
+if [ "$failures" -gt 0 ]; then
+    echo "wine_tests: $failures failed" >&2
+    exit 1
+fi
+echo "wine_tests: all passed"
