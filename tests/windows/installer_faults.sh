@@ -1,27 +1,26 @@
 #!/bin/sh
 # Seeds, one at a time, faults into copies of the setup's script, makes both
 # versions' setups from the zips' folders with each, and fails unless the
-# installer test (windows_installer.sh) fails on every one: an uninstaller that
+# installer test (installer.sh) fails on every one: an uninstaller that
 # leaves the Uninstall key, an upgrade that does not close the running launcher,
 # and one that asks it to close but does not wait for it to end.
-# Usage: windows_installer_faults.sh <zip> <next version's zip> <icon.ico> <no-window.exe>
+# Usage: installer_faults.sh <zip> <next version's zip> <icon.ico>
 set -eu
-[ $# -eq 4 ] || {
-    echo "usage: $0 <zip> <next version's zip> <icon.ico> <no-window.exe>" >&2
+[ $# -eq 3 ] || {
+    echo "usage: $0 <zip> <next version's zip> <icon.ico>" >&2
     exit 2
 }
 here=$(dirname "$(readlink -f "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
-    echo "windows_installer_faults: FAIL: $*" >&2
+    echo "installer_faults: FAIL: $*" >&2
     exit 1
 }
 version_of() { basename "$1" | sed -n 's/^Velandrix-\([0-9.]*\)-windows-x64\.zip$/\1/p'; }
 zip=$(readlink -f "$1")
 next_zip=$(readlink -f "$2")
 icon=$(readlink -f "$3")
-no_window=$(readlink -f "$4")
 this=$(version_of "$zip")
 next=$(version_of "$next_zip")
 unzip -q "$zip" -d "$work/this" && unzip -q "$next_zip" -d "$work/next" || fail "could not unpack the zips"
@@ -29,20 +28,20 @@ unzip -q "$zip" -d "$work/this" && unzip -q "$next_zip" -d "$work/next" || fail 
 seed() { # <fault> <sed expression that seeds it into installer.nsi>
     rm -rf "$work/packaging" "$work/setups"
     mkdir -p "$work/setups"
-    cp -R "$here/../packaging/windows" "$work/packaging"
+    cp -R "$here/../../packaging/windows" "$work/packaging"
     sed -i "$2" "$work/packaging/installer.nsi"
-    ! cmp -s "$here/../packaging/windows/installer.nsi" "$work/packaging/installer.nsi" || fail "could not seed: $1"
+    ! cmp -s "$here/../../packaging/windows/installer.nsi" "$work/packaging/installer.nsi" || fail "could not seed: $1"
     for version in "$this" "$next"; do
         [ "$version" = "$this" ] && folder=$work/this || folder=$work/next
         "$work/packaging/make-installer.sh" "$folder/Velandrix" "$version" "$icon" \
             "$work/setups/Velandrix-$version-windows-x64-setup.exe" || fail "could not make the setup with $1"
     done
-    if why=$("$here/in_private_network.sh" "$here/windows_installer.sh" "$zip" \
+    if why=$("$here/installer.sh" "$zip" \
         "$work/setups/Velandrix-$this-windows-x64-setup.exe" "$next_zip" \
-        "$work/setups/Velandrix-$next-windows-x64-setup.exe" "$no_window" 2>&1); then
+        "$work/setups/Velandrix-$next-windows-x64-setup.exe" 2>&1); then
         fail "the installer test passes $1"
     fi
-    echo "windows_installer_faults: $1: $(printf '%s\n' "$why" | grep 'FAIL' | head -n 1)"
+    echo "installer_faults: $1: $(printf '%s\n' "$why" | grep 'FAIL' | head -n 1)"
 }
 seed "an uninstaller that leaves the Uninstall key" '/^    DeleteRegKey HKCU "${UNINSTALL_KEY}"$/d'
 seed "an upgrade that does not close the running launcher" 's/^Function ${UN}CloseRunningLauncher$/&\n    Return/'
