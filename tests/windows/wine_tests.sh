@@ -136,11 +136,24 @@ else
     fail "the options on the listening socket ($listener): '$options'"
 fi
 
-if VELANDRIX_TEST_NO_BROWSER=1 "$wine" "$exe" >"$work/second.out" 2>"$work/second.err" &&
+if VELANDRIX_TEST_NO_BROWSER=1 WINEDEBUG=+winsock "$wine" "$exe" >"$work/second.out" 2>"$work/second.trace" &&
     [ ! -s "$work/second.out" ] && [ "$(curl -s --max-time 30 -o /dev/null -w '%{http_code}' http://127.0.0.1:8765/start.html)" = 200 ]; then
     pass "a second start finds the running launcher, hands over and ends 0"
 else
-    fail "the second start: $(cat "$work/second.out" "$work/second.err")"
+    fail "the second start: $(cat "$work/second.out"; grep -v trace: "$work/second.trace" | head -n 5)"
+fi
+# Each probe socket is told to send its SYN once; Wine answers that it does not
+# know the setting, and the probe goes on without it, as the hand-over shows.
+probes=$(awk '
+    /WSASocketW created / { told[$NF] = 0 }
+    /WSAIoctl socket .*_WSAIOW\(IOC_VENDOR, 17\)/ { s = $3; sub(/,$/, "", s); told[s] = 1 }
+    /trace:winsock:connect socket .*port 87[6-8][0-9] / {
+        s = $3; sub(/,$/, "", s); probes++; if (!told[s]) untold++ }
+    END { print probes + 0, untold + 0 }' "$work/second.trace")
+if [ "${probes% *}" -gt 0 ] && [ "${probes#* }" = 0 ]; then
+    pass "every discovery probe (${probes% *}) asks for no SYN retransmissions before it connects"
+else
+    fail "discovery probes, and those not asking for no SYN retransmissions: $probes"
 fi
 
 # The executable alone, with no Resources/app beside its folder.
@@ -157,7 +170,21 @@ else
     fail "the missing app folder ended $status with: $(cat "$work/missing.err")"
 fi
 
+# A first argument naming another app folder, read from the wide command line.
 kill "$first" 2>/dev/null || true
+wait "$first" 2>/dev/null || true
+mkdir -p "$user_dir/Andere App"
+echo "<p>andere</p>" >"$user_dir/Andere App/start.html"
+VELANDRIX_TEST_NO_BROWSER=1 "$wine" "$exe" 'C:\Users\Jürgen 田中\Andere App' >"$work/argument.out" 2>&1 &
+for attempt in $(seq 600); do
+    [ -s "$work/argument.out" ] && break
+    sleep 0.1
+done
+if [ "$(curl -s --max-time 30 http://127.0.0.1:8765/start.html)" = "<p>andere</p>" ]; then
+    pass "a first argument naming an app folder with a space and letters beyond ASCII serves that folder"
+else
+    fail "the first argument's folder was not served: $(cat "$work/argument.out")"
+fi
 if [ "$failures" -gt 0 ]; then
     echo "wine_tests: $failures failed" >&2
     exit 1
