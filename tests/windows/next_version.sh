@@ -2,8 +2,9 @@
 # Builds the Windows launcher again as the next patch version, in a build
 # folder of its own (build/windows-x64-next) whose project version is set
 # after CMake's project() call, so that the version it serves, its version
-# resource and its setup all carry the new number; then packs that folder as
-# the zip and makes its setup, for the installer's upgrade test.
+# resource and its setup all carry the new number; then lays out its folder as
+# packaging/windows/package.sh does (the launcher stripped), packs it as the
+# zip and makes its setup, for the installer's upgrade test.
 # Usage: tests/windows/next_version.sh <this version's zip> <output dir> (from the source directory)
 set -eu
 fail() {
@@ -29,8 +30,12 @@ cmake --preset windows-x64 -B "$build" -DBUILD_TESTING=OFF \
     fail "could not configure the next version's build"
 cmake --build "$build" --target Velandrix >/dev/null || fail "could not build the next version"
 zip=$(readlink -f "$out")/Velandrix-$next-windows-x64.zip
-rm -f "$zip"
-(cd "$build" && zip -qr "$zip" Velandrix) || fail "could not pack the next version"
-packaging/windows/make-installer.sh "$build/Velandrix" "$next" "$build/icons/Velandrix.ico" \
+rm -rf "$zip" "$out/Velandrix"
+mkdir -p "$out/Velandrix/bin"
+cp -R "$build/Velandrix/Resources" "$out/Velandrix/"
+x86_64-w64-mingw32-strip -o "$out/Velandrix/bin/Velandrix.exe" "$build/Velandrix/bin/Velandrix.exe" ||
+    fail "could not strip the next version's launcher"
+(cd "$out" && zip -q -r -X "$zip" Velandrix) || fail "could not pack the next version"
+packaging/windows/make-installer.sh "$out/Velandrix" "$next" "$build/icons/Velandrix.ico" \
     "$out/Velandrix-$next-windows-x64-setup.exe"
 echo "next_version: made $zip and its setup"
