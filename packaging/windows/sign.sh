@@ -19,6 +19,6 @@ error=$(printf '%s' "$VELANDRIX_SIGN_PASSWORD" |
     osslsigncode sign -pkcs12 "$cert" -readpass - -h sha256 -n Velandrix ${timestamp:+-ts "$timestamp"} \
         -in "$file" -out "$file.signed" 2>&1 >/dev/null) || {
     rm -f "$file.signed"
-    fail "osslsigncode could not sign $file: $(printf '%s\n' "$error" | head -n 1)"
+    fail "osslsigncode could not sign $file: $(printf '%s\n' "$error" | sed -n '/./{p;q;}')"
 }
 mv "$file.signed" "$file"
