@@ -12,6 +12,7 @@
 #include "http/router.hpp"
 #include "http/server.hpp"
 #include "launcher/application_root.hpp"
+#include "launcher/desktop_event_loop.hpp"
 #include "launcher/desktop_events.hpp"
 #include "launcher/discovery.hpp"
 #include "launcher/event_loop.hpp"
@@ -27,10 +28,6 @@
 #include "webservice/routes.hpp"
 #include "window/desktop_notice.hpp"
 #include "window/desktop_window.hpp"
-
-#ifdef __APPLE__
-#include "launcher/mac_event_loop.hpp"
-#endif
 
 namespace {
 
@@ -77,18 +74,17 @@ void announce(http::Server& server, const std::string& url) {
 }
 
 // On macOS the main thread belongs to AppKit's event loop, through which the
-// desktop's reopen and quit arrive, and the server serves beside it. Elsewhere,
-// in test mode, which opens no window, and whenever that loop cannot be set up,
-// the server serves on the main thread.
+// desktop's reopen and quit arrive, and on Windows to a hidden window's, through
+// which the end of the session and a close arrive; the server serves beside it.
+// Elsewhere, in test mode, which opens no window, and whenever that loop cannot
+// be set up, the server serves on the main thread.
 std::string serveUntilClosed(http::Server& server, UniqueSocket listener,
-                             [[maybe_unused]] const RunningService& service) {
+                             const RunningService& service) {
     auto serve = [&server, &listener] { return server.serve(std::move(listener)); };
-#ifdef __APPLE__
     if (!testMode()) {
         auto events = desktopEvents(service, thisPlatformWindows(), realWindowSystem());
-        if (auto loop = macEventLoop(std::move(events))) return serveBeside(*loop, serve);
+        if (auto loop = desktopEventLoop(std::move(events))) return serveBeside(*loop, serve);
     }
-#endif
     return serve();
 }
 

@@ -15,7 +15,7 @@ class ClientSocket {
     // around the event loop need.
     explicit ClientSocket(boost::asio::ip::tcp::socket socket);
 
-    // The descriptor, for writes that never wait; -1 once closed.
+    // The socket, for writes that never wait; invalid once closed.
     NativeSocket fd() { return socket_.native_handle(); }
 
     boost::asio::ip::tcp::socket& socket() { return socket_; }

@@ -26,8 +26,9 @@ using boost::beast::http::field;
 
 namespace {
 
-// 30 random bytes in lower-case hexadecimal from the system's strong source, drawn a few boundaries
-// at a time so that a reply seldom costs a system call; no bytes are ever reused.
+// 30 random bytes in lower-case hexadecimal from the system's strong source,
+// drawn a few boundaries at a time so that a reply seldom costs a system call;
+// no bytes are ever reused.
 std::string freshBoundary() {
     constexpr std::size_t boundaryBytes = 30;
     thread_local unsigned char pool[boundaryBytes * 32];

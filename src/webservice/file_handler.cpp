@@ -9,6 +9,7 @@
 #include "sys/path.hpp"
 #include "sys/served_file.hpp"
 #include "webservice/file_path.hpp"
+#include "webservice/platform_file_names.hpp"
 
 namespace velandrix {
 
@@ -28,7 +29,10 @@ void serveFile(const std::string& root, const http::Request& request, http::Repl
         return http::errorReply(reply, "Method not allowed", 405);
     }
     const FilePath chosen = filePathFor(root, request.target.path);
-    if (chosen.refusal == FilePath::Refusal::forbidden) {
+    // A name the file system would read as another file or a device is refused as
+    // a path outside the root is: it may name something the root does not hold.
+    if (chosen.refusal == FilePath::Refusal::forbidden ||
+        platformRefusesName(request.target.path)) {
         return http::errorReply(reply, "Forbidden", 403);
     }
     if (chosen.refusal == FilePath::Refusal::notFound) {

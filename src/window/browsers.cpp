@@ -1,9 +1,13 @@
 // The browser tables. On macOS every browser is started through /usr/bin/open
 // by its application name; the bundle's path only decides whether it is tried.
+// On Linux and Windows the browser is started by its path.
 #include "window/browsers.hpp"
 
+#include <string_view>
+#include <tuple>
 #include <utility>
 
+#include "sys/ascii.hpp"
 #include "sys/path.hpp"
 
 namespace velandrix {
@@ -12,7 +16,8 @@ namespace {
 
 const std::vector<std::string> browserSwitches = {"--no-first-run", "--disable-default-apps"};
 
-std::vector<BrowserCandidate> macOSCandidates(std::string_view home) {
+std::vector<BrowserCandidate> macOSCandidates(const BrowserLookup& lookup) {
+    const std::string home = lookup.environment("HOME");
     std::vector<BrowserCandidate> candidates;
     for (std::string_view name : {"Google Chrome", "Microsoft Edge", "Chromium"}) {
         const std::string bundle = "Applications/" + std::string(name) + ".app";
@@ -58,7 +63,8 @@ std::vector<std::string> macOSNoticeArguments(Notice notice, const std::string& 
 // The system's packages first, then Flathub's, whose exported commands pass
 // their arguments on to the browser: the system-wide installation before the
 // per-user one, each in the table's browser order.
-std::vector<BrowserCandidate> linuxCandidates(std::string_view home) {
+std::vector<BrowserCandidate> linuxCandidates(const BrowserLookup& lookup) {
+    const std::string home = lookup.environment("HOME");
     std::vector<BrowserCandidate> candidates = {
         {"/usr/bin/google-chrome-stable", "Google Chrome"},
         {"/usr/bin/google-chrome", "Google Chrome"},
@@ -77,8 +83,8 @@ std::vector<BrowserCandidate> linuxCandidates(std::string_view home) {
     return candidates;
 }
 
-std::vector<std::string> linuxWindowArguments(const BrowserCandidate& browser,
-                                              const std::string& url) {
+std::vector<std::string> directWindowArguments(const BrowserCandidate& browser,
+                                               const std::string& url) {
     std::vector<std::string> arguments = {browser.path, "--app=" + url};
     arguments.insert(arguments.end(), browserSwitches.begin(), browserSwitches.end());
     return arguments;
@@ -102,19 +108,75 @@ std::vector<std::string> linuxNoticeArguments(Notice notice, const std::string& 
             detail};
 }
 
+constexpr std::string_view appPaths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+
+// A drive's path ("C:\", "C:/") or a share's ("\\server\share"). Anything else
+// would be looked up against the working directory, which may be any folder.
+bool isAbsoluteOnWindows(std::string_view path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (path.size() >= 3 && isAsciiAlpha(path[0]) && path[1] == ':' && separator(path[2])) {
+        return true;
+    }
+    return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
+// An App Paths value may come in quotes, as a command line's program would.
+std::string unquoted(std::string value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// The programs that installers register under App Paths, the current user's
+// registration before the machine's.
+void addRegisteredBrowsers(const BrowserLookup& lookup, std::vector<BrowserCandidate>& candidates) {
+    const std::pair<std::string_view, std::string_view> programs[] = {
+        {"chrome.exe", "Google Chrome"}, {"msedge.exe", "Microsoft Edge"}};
+    for (const auto& [program, name] : programs) {
+        for (const RegistryHive hive : {RegistryHive::currentUser, RegistryHive::localMachine}) {
+            const std::string path =
+                unquoted(lookup.registryValue(hive, std::string(appPaths) + std::string(program)));
+            if (isAbsoluteOnWindows(path)) candidates.push_back({path, std::string(name)});
+        }
+    }
+}
+
+// The folders that the browsers' installers choose, each below a folder that the
+// environment names; one whose variable is unset or not absolute is not tried.
+void addInstalledBrowsers(const BrowserLookup& lookup, std::vector<BrowserCandidate>& candidates) {
+    constexpr std::string_view chrome = "Google\\Chrome\\Application\\chrome.exe";
+    constexpr std::string_view edge = "Microsoft\\Edge\\Application\\msedge.exe";
+    const std::tuple<std::string_view, std::string_view, std::string_view> installed[] = {
+        {"ProgramFiles", chrome, "Google Chrome"},
+        {"ProgramFiles(x86)", chrome, "Google Chrome"},
+        {"LOCALAPPDATA", chrome, "Google Chrome"},
+        {"ProgramFiles(x86)", edge, "Microsoft Edge"},
+        {"ProgramFiles", edge, "Microsoft Edge"},
+        {"LOCALAPPDATA", "Chromium\\Application\\chrome.exe", "Chromium"}};
+    for (const auto& [variable, below, name] : installed) {
+        std::string folder = lookup.environment(std::string(variable));
+        if (!isAbsoluteOnWindows(folder)) continue;
+        while (folder.ends_with('\\') || folder.ends_with('/')) folder.pop_back();
+        candidates.push_back({folder + "\\" + std::string(below), std::string(name)});
+    }
+}
+
+std::vector<BrowserCandidate> windowsCandidates(const BrowserLookup& lookup) {
+    std::vector<BrowserCandidate> candidates;
+    addRegisteredBrowsers(lookup, candidates);
+    addInstalledBrowsers(lookup, candidates);
+    return candidates;
+}
+
 }  // namespace
 
 const WindowPlatform macOSWindows = {macOSCandidates, macOSWindowArguments, macOSFallbackArguments,
                                      macOSNoticeArguments, false};
-const WindowPlatform linuxWindows = {linuxCandidates, linuxWindowArguments, linuxFallbackArguments,
+const WindowPlatform linuxWindows = {linuxCandidates, directWindowArguments, linuxFallbackArguments,
                                      linuxNoticeArguments, true};
-
-const WindowPlatform& thisPlatformWindows() {
-#ifdef __APPLE__
-    return macOSWindows;
-#else
-    return linuxWindows;
-#endif
-}
+// The shell opens the default browser, and the launcher shows its notices itself.
+const WindowPlatform windowsWindows = {windowsCandidates, directWindowArguments, nullptr, nullptr,
+                                       true};
 
 }  // namespace velandrix

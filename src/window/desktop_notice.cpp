@@ -5,7 +5,9 @@ namespace velandrix {
 
 void showOnDesktop(Notice notice, const std::string& headline, const std::string& detail,
                    const WindowPlatform& platform, const WindowSystem& system) {
-    if (system.desktopNotices) system.start(platform.noticeArguments(notice, headline, detail));
+    if (!system.desktopNotices) return;
+    if (platform.noticeArguments == nullptr) return system.showNotice(notice, headline, detail);
+    system.start(platform.noticeArguments(notice, headline, detail));
 }
 
 }  // namespace velandrix

@@ -2,39 +2,28 @@
 // program is success, and nothing is tried after it.
 #include "window/desktop_window.hpp"
 
-#include <unistd.h>
-
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <cstdlib>
 
-#include "sys/file_status.hpp"
-#include "sys/write_all.hpp"
 #include "window/desktop_notice.hpp"
-#include "window/process_start.hpp"
 
 namespace velandrix {
 
 namespace {
 
-// Read afresh at every call; unset and empty both mean no home directory.
-std::string homeDirectory() {
-    const char* home = std::getenv("HOME");
-    return home != nullptr ? home : "";
+// The platform's program for the default browser, or the desktop's shell.
+bool openInDefaultBrowser(const std::string& url, const WindowPlatform& platform,
+                          const WindowSystem& system) {
+    if (platform.fallbackArguments == nullptr) return system.openUrl(url);
+    return system.start(platform.fallbackArguments(url));
 }
 
 }  // namespace
 
-WindowSystem realWindowSystem() {
-    return {[](const std::string& path) { return fileStatus(path).ok(); }, startProcess,
-            [](std::string_view line) { writeAll(STDERR_FILENO, line); },
-            ::isatty(STDERR_FILENO) == 0};
-}
-
 std::string openDesktopWindow(const std::string& url, const WindowPlatform& platform,
                               const WindowSystem& system) {
-    for (const auto& browser : platform.candidates(homeDirectory())) {
+    for (const auto& browser : platform.candidates(system.lookup)) {
         if (system.exists(browser.path) && system.start(platform.windowArguments(browser, url))) {
             return {};
         }
@@ -48,7 +37,7 @@ void openWindowOrFallback(const std::string& url, const WindowPlatform& platform
     if (error.empty()) return;
     system.writeError(std::string(fallbackHeadline) + " " + error + "\n");
     showOnDesktop(Notice::fallback, std::string(fallbackHeadline), error, platform, system);
-    if (!system.start(platform.fallbackArguments(url)) && platform.announceUnopenedUrl) {
+    if (!openInDefaultBrowser(url, platform, system) && platform.announceUnopenedUrl) {
         system.writeError("Velandrix is serving at " + url + "\n");
     }
 }

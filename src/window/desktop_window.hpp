@@ -3,6 +3,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,18 @@ struct WindowSystem {
     // Whether notices also go to the desktop: when standard error reaches no
     // terminal, nobody reads it.
     bool desktopNotices;
+    BrowserLookup lookup = {[](const std::string& name) {
+                                const char* value = std::getenv(name.c_str());
+                                return std::string(value != nullptr ? value : "");
+                            },
+                            [](RegistryHive, const std::string&) { return std::string(); }};
+    // Where the platform has no fallback program: asks the desktop's shell to
+    // open the URL in the default browser; true once it took the URL.
+    std::function<bool(const std::string& url)> openUrl = [](const std::string&) { return false; };
+    // Where the platform has no notice program: shows the notice itself. A start
+    // failure waits for the person; the fallback notice holds nothing up.
+    std::function<void(Notice notice, const std::string& headline, const std::string& detail)>
+        showNotice = [](Notice, const std::string&, const std::string&) {};
 };
 
 WindowSystem realWindowSystem();

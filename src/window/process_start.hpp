@@ -11,6 +11,8 @@ namespace velandrix {
 // environment, directory, process group and user, and the descriptor limit the
 // launcher was started with (see openFileLimitAtStart). True once the program is
 // loaded. The child is never waited for; finished children are reaped by the system.
+// On Windows: no handle of ours, not even a standard one, and our environment
+// and directory; true once the process is made.
 bool startProcess(const std::vector<std::string>& arguments);
 
 }  // namespace velandrix

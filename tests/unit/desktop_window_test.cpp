@@ -1,12 +1,14 @@
 // Browser discovery, window launch and desktop notices on recorded status
-// queries and starts, for the macOS and the Linux tables.
+// queries, registry reads and starts, for the macOS, Linux and Windows tables.
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <cstdlib>
+#include <map>
+#include <optional>
 #include <set>
+#include <tuple>
 
 #include "window/desktop_notice.hpp"
 #include "window/desktop_window.hpp"
@@ -17,7 +19,10 @@ namespace {
 using Arguments = std::vector<std::string>;
 const std::string url = "http://localhost:8765/start.html";
 
-// Paths that exist, programs that start, and everything that was asked.
+using RegistryKey = std::pair<RegistryHive, std::string>;
+
+// Paths that exist, programs that start, the environment, the registry, and
+// everything that was asked.
 struct FakeSystem {
     std::set<std::string> present;
     bool startsSucceed = true;
@@ -26,18 +31,43 @@ struct FakeSystem {
     std::vector<std::string> errors;
     std::vector<std::chrono::steady_clock::time_point> startTimes;
     bool desktopNotices = false;
+    std::map<std::string, std::string> environment = {{"HOME", "/Users/ann"}};
+    std::map<RegistryKey, std::string> registry;
+    std::vector<RegistryKey> registryReads;
+    bool shellOpens = true;
+    std::vector<std::string> shellOpened;
+    std::vector<std::tuple<Notice, std::string, std::string>> notices;
 
     WindowSystem system() {
-        return {[this](const std::string& path) {
-                    queried.push_back(path);
-                    return present.contains(path);
-                },
-                [this](const Arguments& arguments) {
-                    started.push_back(arguments);
-                    startTimes.push_back(std::chrono::steady_clock::now());
-                    return startsSucceed;
-                },
-                [this](std::string_view line) { errors.emplace_back(line); }, desktopNotices};
+        WindowSystem system{[this](const std::string& path) {
+                                queried.push_back(path);
+                                return present.contains(path);
+                            },
+                            [this](const Arguments& arguments) {
+                                started.push_back(arguments);
+                                startTimes.push_back(std::chrono::steady_clock::now());
+                                return startsSucceed;
+                            },
+                            [this](std::string_view line) { errors.emplace_back(line); },
+                            desktopNotices};
+        system.lookup.environment = [this](const std::string& name) {
+            const auto found = environment.find(name);
+            return found != environment.end() ? found->second : std::string();
+        };
+        system.lookup.registryValue = [this](RegistryHive hive, const std::string& key) {
+            registryReads.emplace_back(hive, key);
+            const auto found = registry.find({hive, key});
+            return found != registry.end() ? found->second : std::string();
+        };
+        system.openUrl = [this](const std::string& url) {
+            shellOpened.push_back(url);
+            return shellOpens;
+        };
+        system.showNotice = [this](Notice notice, const std::string& headline,
+                                   const std::string& detail) {
+            notices.emplace_back(notice, headline, detail);
+        };
+        return system;
     }
 };
 
@@ -48,24 +78,16 @@ Arguments openWith(const std::string& name) {
 
 class DesktopWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* home = std::getenv("HOME");
-        if (home != nullptr) savedHome_ = home;
-        ::setenv("HOME", "/Users/ann", 1);
-    }
-    void TearDown() override {
-        if (savedHome_)
-            ::setenv("HOME", savedHome_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
     std::string open(FakeSystem& fake, const WindowPlatform& platform = macOSWindows) {
         return openDesktopWindow(url, platform, fake.system());
     }
-
-  private:
-    std::optional<std::string> savedHome_;
 };
+
+// The environment with HOME as given, or without HOME.
+std::map<std::string, std::string> withHome(const std::optional<std::string>& home) {
+    if (!home) return {};
+    return {{"HOME", *home}};
+}
 
 TEST_F(DesktopWindowTest, MacOSTableStartsTheFirstPresentBrowserByName) {
     struct Case {
@@ -111,11 +133,7 @@ TEST_F(DesktopWindowTest, HomeDirectoryForms) {
         {"relative", "relative/Applications/Google Chrome.app"},
     };
     for (const auto& [home, second] : cases) {
-        if (home)
-            ::setenv("HOME", home->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-        FakeSystem fake;
+        FakeSystem fake{.environment = withHome(home)};
         open(fake);
         ASSERT_EQ(fake.queried.size(), 6u);
         EXPECT_EQ(fake.queried[1], second) << (home ? *home : "unset");
@@ -182,11 +200,7 @@ TEST_F(DesktopWindowTest, LinuxTableFindsFlatpakBrowsers) {
          ".local/share/flatpak/exports/bin/com.microsoft.Edge"},
     };
     for (const auto& c : cases) {
-        if (c.home)
-            ::setenv("HOME", c.home->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-        FakeSystem fake{c.present};
+        FakeSystem fake{.present = c.present, .environment = withHome(c.home)};
         EXPECT_EQ(open(fake, linuxWindows), "");
         ASSERT_EQ(fake.started.size(), 1u);
         EXPECT_EQ(fake.started[0], (Arguments{c.started, "--app=" + url, "--no-first-run",
@@ -294,6 +308,115 @@ TEST_F(DesktopWindowTest, StartFailureIsAnAlertWithItsTextsAsArguments) {
         showOnDesktop(Notice::startFailure, headline, detail, *platform, terminal.system());
         EXPECT_TRUE(terminal.started.empty());
     }
+}
+
+const std::string appPaths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+const RegistryKey userChrome = {RegistryHive::currentUser, appPaths + "chrome.exe"};
+const RegistryKey machineChrome = {RegistryHive::localMachine, appPaths + "chrome.exe"};
+const RegistryKey userEdge = {RegistryHive::currentUser, appPaths + "msedge.exe"};
+const RegistryKey machineEdge = {RegistryHive::localMachine, appPaths + "msedge.exe"};
+
+const std::map<std::string, std::string> windowsEnvironment = {
+    {"ProgramFiles", "C:\\Program Files"},
+    {"ProgramFiles(x86)", "C:\\Program Files (x86)\\"},
+    {"LOCALAPPDATA", "C:\\Users\\Jürgen 田中\\AppData\\Local"},
+    {"HOME", "/Users/ann"}};
+
+Arguments windowsWindow(const std::string& program) {
+    return {program, "--app=" + url, "--no-first-run", "--disable-default-apps"};
+}
+
+// App Paths, the current user's before the machine's, Chrome's before Edge's;
+// then the installers' folders below the environment's, in the browsers' order.
+TEST_F(DesktopWindowTest, WindowsTableAsksAppPathsThenTheInstallersFolders) {
+    FakeSystem fake{.environment = windowsEnvironment};
+    fake.registry = {{userChrome, "\"C:\\Users\\Jürgen 田中\\Chrome\\chrome.exe\""},
+                     {machineChrome, "chrome.exe"},
+                     {machineEdge, "C:\\Edge\\msedge.exe"}};
+    EXPECT_EQ(open(fake, windowsWindows), fallbackDetail);
+    EXPECT_EQ(fake.registryReads,
+              (std::vector<RegistryKey>{userChrome, machineChrome, userEdge, machineEdge}));
+    EXPECT_EQ(fake.queried,
+              (std::vector<std::string>{
+                  "C:\\Users\\Jürgen 田中\\Chrome\\chrome.exe",
+                  "C:\\Edge\\msedge.exe",
+                  "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe",
+                  "C:\\Program Files (x86)\\Google\\Chrome\\Application\\chrome.exe",
+                  "C:\\Users\\Jürgen 田中\\AppData\\Local\\Google\\Chrome\\Application\\chrome.exe",
+                  "C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe",
+                  "C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe",
+                  "C:\\Users\\Jürgen 田中\\AppData\\Local\\Chromium\\Application\\chrome.exe",
+              }));
+    EXPECT_TRUE(fake.started.empty());
+}
+
+TEST_F(DesktopWindowTest, WindowsTableStartsTheFirstPresentBrowserByItsPath) {
+    struct Case {
+        std::map<RegistryKey, std::string> registry;
+        std::map<std::string, std::string> environment;
+        std::set<std::string> present;
+        std::string started;
+    };
+    const std::string edge86 = "C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe";
+    const std::string chromium = "D:/Users/ann/Local\\Chromium\\Application\\chrome.exe";
+    const Case cases[] = {
+        // A registration comes before every folder, Edge's before Chrome's folders.
+        {{{userEdge, "C:\\Apps\\msedge.exe"}},
+         windowsEnvironment,
+         {"C:\\Apps\\msedge.exe", "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe"},
+         "C:\\Apps\\msedge.exe"},
+        {{{machineChrome, "\\\\server\\apps\\chrome.exe"}, {userChrome, "C:\\Missing\\chrome.exe"}},
+         windowsEnvironment,
+         {"\\\\server\\apps\\chrome.exe"},
+         "\\\\server\\apps\\chrome.exe"},
+        {{}, windowsEnvironment, {edge86}, edge86},
+        // Unset, empty and relative folders are not tried; one given with "/" is.
+        {{},
+         {{"ProgramFiles", ""},
+          {"ProgramFiles(x86)", "Program Files"},
+          {"LOCALAPPDATA", "D:/Users/ann/Local/"}},
+         {"\\Google\\Chrome\\Application\\chrome.exe",
+          "Program Files\\Microsoft\\Edge\\Application\\msedge.exe", chromium},
+         chromium},
+        // A drive's own folder counts; a path relative to a drive's current folder does not.
+        {{},
+         {{"ProgramFiles", "C:Program Files"}, {"ProgramFiles(x86)", "E:\\"}},
+         {"C:Program Files\\Google\\Chrome\\Application\\chrome.exe",
+          "E:\\Google\\Chrome\\Application\\chrome.exe"},
+         "E:\\Google\\Chrome\\Application\\chrome.exe"},
+    };
+    for (const auto& c : cases) {
+        FakeSystem fake{.present = c.present, .environment = c.environment};
+        fake.registry = c.registry;
+        EXPECT_EQ(open(fake, windowsWindows), "") << c.started;
+        EXPECT_EQ(fake.started, std::vector<Arguments>{windowsWindow(c.started)});
+    }
+}
+
+// No program opens the default browser on Windows: the shell does, and the
+// notices are the launcher's own.
+TEST_F(DesktopWindowTest, WindowsFallbackAsksTheShellAndShowsItsOwnNotice) {
+    const std::string headline = "Velandrix could not open a Chromium application window:";
+    FakeSystem fake{.desktopNotices = true, .environment = windowsEnvironment};
+    runLater(fake, windowsWindows);
+    EXPECT_TRUE(fake.started.empty());
+    EXPECT_EQ(fake.shellOpened, std::vector<std::string>{url});
+    EXPECT_EQ(fake.errors, std::vector<std::string>{headline + " " + fallbackDetail + "\n"});
+    EXPECT_EQ(fake.notices, (std::vector<std::tuple<Notice, std::string, std::string>>{
+                                {Notice::fallback, headline, fallbackDetail}}));
+
+    FakeSystem refused{.environment = windowsEnvironment, .shellOpens = false};
+    runLater(refused, windowsWindows);
+    EXPECT_EQ(refused.errors.back(), "Velandrix is serving at " + url + "\n");
+    EXPECT_TRUE(refused.notices.empty());
+
+    FakeSystem failure{.desktopNotices = true};
+    showOnDesktop(Notice::startFailure, "Velandrix could not start:", "no start.html",
+                  windowsWindows, failure.system());
+    EXPECT_EQ(failure.notices,
+              (std::vector<std::tuple<Notice, std::string, std::string>>{
+                  {Notice::startFailure, "Velandrix could not start:", "no start.html"}}));
+    EXPECT_TRUE(failure.started.empty());
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ if [ "$(status_of "$work/page.head")" = 200 ] && cmp -s "$work/page.body" "$app/
     [ "$(header_of "$work/page.head" Content-Length)" = "$size" ] &&
     [ "$(header_of "$work/page.head" Cache-Control)" = "no-store" ] &&
     [ "$(header_of "$work/page.head" Accept-Ranges)" = "bytes" ] &&
-    [ -n "$(header_of "$work/page.head" Last-Modified)" ]; then
+    [ "$(header_of "$work/page.head" Last-Modified)" = "$(LC_ALL=C date -u -r "$app/start.html" '+%a, %d %b %Y %H:%M:%S GMT')" ]; then
     pass "the start page, read through its handle, with its type, length, date and no-store"
 else
     fail "the start page or its headers: $(tr -d '\r' <"$work/page.head" | tr '\n' '|')"
@@ -96,13 +96,15 @@ else
     fail "the conditional request: $(tr -d '\r' <"$work/cond.head" | tr '\n' '|')"
 fi
 
-# Device names open devices, not files below the root: only a disk file is served.
+# Device names open devices, not files below the root: they are refused before
+# anything is opened, as a path outside the root is (desktop_under_wine.sh
+# sends the other names Windows reads as another file or a stream).
 devices=""
 for name in nul nul.txt aux.html sub/com1; do
     devices="$devices$(curl -s --max-time 30 -o /dev/null -w '%{http_code}' "http://127.0.0.1:8765/$name" || true) "
 done
-if [ "$devices" = "404 404 404 404 " ]; then
-    pass "a device's name below the root is answered 404"
+if [ "$devices" = "403 403 403 403 " ]; then
+    pass "a device's name below the root is answered 403"
 else
     fail "device names were answered $devices(nul nul.txt aux.html sub/com1)"
 fi
@@ -184,6 +186,17 @@ if [ "$(curl -s --max-time 30 http://127.0.0.1:8765/start.html)" = "<p>andere</p
     pass "a first argument naming an app folder with a space and letters beyond ASCII serves that folder"
 else
     fail "the first argument's folder was not served: $(cat "$work/argument.out")"
+fi
+wineserver -k 2>/dev/null || true
+wait 2>/dev/null || true
+
+# The desktop under Xvfb: the browser table, the default browser, the close and
+# the end of the session, and the paths Windows reads as another file.
+if "$here/desktop_under_wine.sh" "$build/Velandrix/bin/Velandrix.exe" "$build/tests/recorder.exe" \
+    "$build/tests/session_messages.exe"; then
+    pass "the desktop under Xvfb: browsers, the default browser, closing, the session's end, refused names"
+else
+    fail "the desktop under Xvfb"
 fi
 if [ "$failures" -gt 0 ]; then
     echo "wine_tests: $failures failed" >&2

@@ -1,0 +1,61 @@
+// The shell's calls: ShellExecuteExW in a single-threaded COM apartment, as the
+// shell's handlers expect, and MessageBoxW.
+#include "window/windows_shell.hpp"
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <thread>
+
+#include "sys/wide_text.hpp"
+
+namespace velandrix {
+
+namespace {
+
+// COM is released at the end only when this call initialised it; a thread that
+// already has another apartment still asks the shell.
+class ComApartment {
+  public:
+    ComApartment()
+        : initialised_(SUCCEEDED(
+              ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ~ComApartment() {
+        if (initialised_) ::CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+  private:
+    bool initialised_;
+};
+
+void showBox(const std::wstring& text, UINT icon) {
+    ::MessageBoxW(nullptr, text.c_str(), L"Velandrix", MB_OK | MB_SETFOREGROUND | icon);
+}
+
+}  // namespace
+
+bool openWithShell(const std::string& url) {
+    const ComApartment apartment;
+    const std::wstring file = wideText(url);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // No dialog on failure, and the call returns only once the shell is done
+    // with the URL, so COM may be released after it.
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ::ShellExecuteExW(&info) != FALSE;
+}
+
+void showMessageBox(Notice notice, const std::string& headline, const std::string& detail) {
+    const std::wstring text = wideText(headline + "\n" + detail);
+    if (notice == Notice::startFailure) return showBox(text, MB_ICONERROR);
+    std::thread(showBox, text, MB_ICONINFORMATION).detach();
+}
+
+}  // namespace velandrix

@@ -1,0 +1,20 @@
+// What the Windows shell does for the window code where other platforms start
+// a program: opening the default browser and showing a notice. Windows only.
+#pragma once
+
+#include <string>
+
+#include "window/browsers.hpp"
+
+namespace velandrix {
+
+// Asks the shell to open the URL, as a double-click on a link does, with no
+// dialog of its own on failure; true once the shell took it.
+bool openWithShell(const std::string& url);
+
+// A message box with the headline and its detail as two lines. A start
+// failure waits until the person closes it; the fallback notice is shown on a
+// thread of its own that nothing waits for.
+void showMessageBox(Notice notice, const std::string& headline, const std::string& detail);
+
+}  // namespace velandrix
