@@ -141,10 +141,11 @@ until grep -q '^http://' "$work/out"; do
     sleep 0.1
 done
 url=$(grep '^http://' "$work/out" | head -n 1 | tr -d '\r')
-curl -fsS "$url" -o "$work/start.html" || fail "could not fetch $url"
+curl -fsS -m 10 "$url" -o "$work/start.html" || fail "could not fetch $url"
 cmp -s "$work/start.html" "$work/this/Velandrix/Resources/app/start.html" ||
     fail "the start page served differs from the installed one"
-kill "$running"
+# Ended through Windows, which closes its sockets at once.
+"$wine" taskkill /F /IM Velandrix.exe >/dev/null 2>&1 || fail "taskkill could not end the launcher in test mode"
 wait_for_end "$running" "the launcher in test mode"
 
 # Outside test mode the launcher has its hidden window, through which a setup
@@ -152,7 +153,7 @@ wait_for_end "$running" "the launcher in test mode"
 "$wine" "$target" >/dev/null 2>&1 &
 running=$!
 tries=0
-until [ "$(curl -fsS "${url%/start.html}/__velandrix_version" 2>/dev/null)" = "$version" ]; do
+until [ "$(curl -fsS -m 10 "${url%/start.html}/__velandrix_version" 2>/dev/null)" = "$version" ]; do
     tries=$((tries + 1))
     [ "$tries" -le 300 ] || fail "the installed launcher did not serve version $version within 30 s"
     kill -0 "$running" 2>/dev/null || fail "the installed launcher ended before it served"
@@ -177,7 +178,7 @@ fi
 kill -0 "$running" 2>/dev/null || fail "the launcher that could not be closed has ended"
 cmp -s "$no_window" "$folder/bin/Velandrix.exe" || fail "the stopped setup replaced the running executable"
 check_key "$next_version" "$work/next"
-kill "$running"
+"$wine" taskkill /F /IM Velandrix.exe >/dev/null 2>&1 || fail "taskkill could not end the launcher that cannot be closed"
 wait_for_end "$running" "the launcher that cannot be closed"
 cp "$work/next/Velandrix/bin/Velandrix.exe" "$folder/bin/Velandrix.exe"
 
