@@ -69,13 +69,17 @@ Function ${UN}CloseRunningLauncher
             Return
         ${EndIf}
         FindWindow $R1 "${WINDOW_CLASS}"
+        ; A window is asked once, unless it did not answer in time.
         ${If} $R1 <> 0
         ${AndIf} $R1 <> $R2
+            ClearErrors
             SendMessage $R1 ${WM_CLOSE} 0 0 /TIMEOUT=1000
-            StrCpy $R2 $R1
+            ${IfNot} ${Errors}
+                StrCpy $R2 $R1
+            ${EndIf}
         ${EndIf}
         ${If} $R0 >= ${CLOSE_WAIT}
-            MessageBox MB_OK|MB_ICONSTOP "${APP} is still running and did not close. Close its window, then run this again." /SD IDOK
+            MessageBox MB_OK|MB_ICONSTOP "${APP} is still running and did not close when asked. Quit it, or wait until it has ended (a few minutes after its last window was closed), then run this again." /SD IDOK
             SetErrorLevel 3
             Quit
         ${EndIf}

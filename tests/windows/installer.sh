@@ -40,7 +40,7 @@ next_version=$(version_of "$3")
 setup=$(readlink -f "$2")
 next_setup=$(readlink -f "$4")
 no_window=$work/no_window.exe
-x86_64-w64-mingw32-gcc -mwindows -o "$no_window" "$here/no_window.c" || fail "could not build the stand-in launcher"
+x86_64-w64-mingw32-gcc -municode -mwindows -o "$no_window" "$here/no_window.c" || fail "could not build the stand-in launcher"
 unzip -q "$1" -d "$work/this" || fail "could not unpack $1"
 unzip -q "$3" -d "$work/next" || fail "could not unpack $3"
 
@@ -167,20 +167,28 @@ check_files "$work/next"
 check_key "$next_version" "$work/next"
 
 # A launcher that has no window to be asked through keeps its executable: the
-# setup says so and stops, and the installed version stays whole.
+# setup says so and stops with its own status, and the installed version
+# stays whole.
 cp "$no_window" "$folder/bin/Velandrix.exe"
-"$wine" "$launcher" &
+"$wine" "$launcher" 'C:\started' &
 running=$!
-sleep 1
-if "$wine" "$setup" /S; then
-    fail "a setup over a launcher that cannot be closed ended with status 0"
-fi
+tries=0
+until [ -e "$WINEPREFIX/drive_c/started" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -le 300 ] || fail "the stand-in launcher did not start within 30 s"
+    sleep 0.1
+done
+rm "$WINEPREFIX/drive_c/started"
+status=0
+"$wine" "$setup" /S || status=$?
+[ "$status" -eq 3 ] || fail "a setup over a launcher that cannot be closed ended with status $status, not 3"
 kill -0 "$running" 2>/dev/null || fail "the launcher that could not be closed has ended"
 cmp -s "$no_window" "$folder/bin/Velandrix.exe" || fail "the stopped setup replaced the running executable"
-check_key "$next_version" "$work/next"
 "$wine" taskkill /F /IM Velandrix.exe >/dev/null 2>&1 || fail "taskkill could not end the launcher that cannot be closed"
 wait_for_end "$running" "the launcher that cannot be closed"
 cp "$work/next/Velandrix/bin/Velandrix.exe" "$folder/bin/Velandrix.exe"
+check_files "$work/next"
+check_key "$next_version" "$work/next"
 
 quiet=$("$wine" reg query "$key" /v QuietUninstallString | tr -d '\r' | sed -n 's/^ *QuietUninstallString *REG_SZ *//p')
 uninstaller=$(printf '%s' "$quiet" | sed -n 's/^"\([^"]*\)" \/S$/\1/p')
