@@ -25,7 +25,7 @@ set(PROJECT_VERSION_MAJOR $major)
 set(PROJECT_VERSION_MINOR $minor)
 set(PROJECT_VERSION_PATCH $patch)
 CMAKE
-cmake --preset windows-x64 -B "$build" -DBUILD_TESTING=OFF \
+cmake --preset windows-x64 -B "$build" -DBUILD_TESTING=OFF --no-warn-unused-cli \
     -DCMAKE_PROJECT_Velandrix_INCLUDE="$(pwd)/$build/next-version.cmake" >/dev/null ||
     fail "could not configure the next version's build"
 cmake --build "$build" --target Velandrix >/dev/null || fail "could not build the next version"
