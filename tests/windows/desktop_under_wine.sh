@@ -142,7 +142,7 @@ forget_browsers() {
         "$wine" reg delete "$key" /f >/dev/null 2>&1
     done
     rm -rf "$drive/Stand-in" "$drive/Program Files/Google" "$drive/Program Files (x86)/Microsoft" \
-        "$local_app_data/Google" "$local_app_data/Chromium"
+        "$local_app_data/Google" "$local_app_data/Chromium" "$local_app_data/Stand-in Edge"
 }
 
 # Starts the launcher, expects the stand-in at `program` with the window's
@@ -176,6 +176,14 @@ register "$machine_app_paths\\chrome.exe" 'C:\Stand-in\Machine\chrome.exe'
 place_browser 'C:\Stand-in\Edge User\msedge.exe'
 register "$app_paths\\msedge.exe" 'C:\Stand-in\Edge User\msedge.exe'
 expect_browser "the machine's Chrome before the user's Edge" 'C:\Stand-in\Machine\chrome.exe'
+
+# A registration that names a folder through the environment, as REG_EXPAND_SZ.
+place_browser "$local_app_data_windows\\Stand-in Edge\\msedge.exe"
+"$wine" reg add "$app_paths\\msedge.exe" /ve /t REG_EXPAND_SZ \
+    /d '%LOCALAPPDATA%\Stand-in Edge\msedge.exe' /f >/dev/null 2>&1
+place_browser "$chromium"
+expect_browser "a registration with the environment in it" \
+    "$local_app_data_windows\\Stand-in Edge\\msedge.exe"
 
 place_browser 'C:\Program Files (x86)\Microsoft\Edge\Application\msedge.exe'
 place_browser "$chromium"
