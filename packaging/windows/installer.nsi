@@ -16,7 +16,6 @@ AllowSkipFiles off
 
 !include MUI2.nsh
 !include LogicLib.nsh
-!include FileFunc.nsh
 
 !define APP Velandrix
 !define EXE "bin\${APP}.exe"

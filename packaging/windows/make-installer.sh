@@ -40,18 +40,18 @@ installed() { # <path inside the folder>: the installed file's name as NSIS writ
 }
 (
     cd "$folder"
-    find . -type d | sort | while read -r dir; do
+    find . -type d | sort | while IFS= read -r dir; do
         files=$(find "$dir" -maxdepth 1 -type f | sort)
         [ -n "$files" ] || continue
         printf 'SetOutPath "%s"\n' "$(installed "${dir#.}")"
-        printf '%s\n' "$files" | while read -r file; do
+        printf '%s\n' "$files" | while IFS= read -r file; do
             printf 'File "%s"\n' "$(nsis_text "$folder/${file#./}")"
         done
     done >"$lists/files.nsh"
-    find . -type f | sort | while read -r file; do
+    find . -type f | sort | while IFS= read -r file; do
         printf 'Delete "%s"\n' "$(installed "${file#.}")"
     done >"$lists/unfiles.nsh"
-    find . -mindepth 1 -depth -type d | while read -r dir; do
+    find . -mindepth 1 -depth -type d | while IFS= read -r dir; do
         printf 'RMDir "%s"\n' "$(installed "${dir#.}")"
     done >>"$lists/unfiles.nsh"
 )

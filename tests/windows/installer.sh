@@ -86,7 +86,7 @@ check_files() { # <unpacked zip>: the installed folder is the zip's folder and t
     (cd "$1/Velandrix" && find . && echo ./Uninstall.exe) | sort >"$work/expected"
     (cd "$folder" && find . | sort) | diff "$work/expected" - >&2 ||
         fail "the installed folder does not hold exactly the zip's files and Uninstall.exe"
-    (cd "$1/Velandrix" && find . -type f) | while read -r file; do
+    (cd "$1/Velandrix" && find . -type f) | while IFS= read -r file; do
         cmp -s "$1/Velandrix/$file" "$folder/$file" || fail "installed $file differs from the zip's"
     done
 }
