@@ -1,0 +1,206 @@
+#!/bin/sh
+# The Windows setup under Wine, in a fresh prefix with an X server of its own
+# (the launcher's hidden window needs a display): a silent install lays out the
+# zip's folder beside an uninstaller, a Start-menu shortcut to the launcher with
+# its icon and every value of the Uninstall entry; the launcher started through
+# the shortcut's target in test mode serves its start page; started so again
+# outside test mode, it is closed by the next version's silent setup and ends
+# with status 0, and the next version takes its place; a launcher that cannot
+# be asked to close stops a setup, which then changes nothing; the silent
+# uninstall that the entry names, once it has ended, leaves no file, folder,
+# shortcut or key behind. It runs itself in a private network namespace
+# (tests/in_private_network.sh).
+# Usage: installer.sh <zip> <setup.exe> <next version's zip> <next version's setup.exe>
+set -eu
+[ $# -eq 4 ] || {
+    echo "usage: $0 <zip> <setup.exe> <next version's zip> <next version's setup.exe>" >&2
+    exit 2
+}
+here=$(dirname "$(readlink -f "$0")")
+if [ -z "${VELANDRIX_WINE_NETWORK:-}" ]; then
+    VELANDRIX_WINE_NETWORK=1 exec "$here/../in_private_network.sh" "$0" "$@"
+fi
+# The 64-bit loader itself: the wine script asks for a 32-bit Wine on standard error.
+wine=/usr/lib/wine/wine64
+work=$(mktemp -d)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+x_server=""
+trap 'wineserver -k 2>/dev/null; [ -z "$x_server" ] || kill "$x_server"; rm -rf "$work"' EXIT
+fail() {
+    echo "installer: FAIL: $*" >&2
+    exit 1
+}
+version_of() { # <zip or setup>: the version in its name
+    basename "$1" | sed -n 's/^Velandrix-\([0-9.]*\)-windows-x64\(-setup\.exe\|\.zip\)$/\1/p'
+}
+version=$(version_of "$1")
+next_version=$(version_of "$3")
+[ -n "$version" ] && [ -n "$next_version" ] && [ "$version" != "$next_version" ] ||
+    fail "$1 and $3 are not named for two different versions"
+setup=$(readlink -f "$2")
+next_setup=$(readlink -f "$4")
+no_window=$work/no_window.exe
+x86_64-w64-mingw32-gcc -municode -mwindows -o "$no_window" "$here/no_window.c" || fail "could not build the stand-in launcher"
+unzip -q "$1" -d "$work/this" || fail "could not unpack $1"
+unzip -q "$3" -d "$work/next" || fail "could not unpack $3"
+
+Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+x_server=$!
+tries=0
+until [ -s "$work/display" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -le 100 ] || fail "Xvfb did not start within 10 s"
+    sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
+wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a prefix"
+# With no browser of its own in the prefix, the launcher outside test mode
+# asks the shell to open its page, which Wine hands to the host's browser:
+# here true(1).
+"$wine" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d true /f >/dev/null 2>&1 ||
+    fail "could not set Wine's browser"
+
+user=$(id -un)
+profile="$WINEPREFIX/drive_c/users/$user"
+folder="$profile/AppData/Local/Programs/Velandrix"
+shortcut="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velandrix.lnk"
+install_dir="C:\\users\\$user\\AppData\\Local\\Programs\\Velandrix"
+launcher="$install_dir\\bin\\Velandrix.exe"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velandrix'
+
+# What is in the prefix before the setup: its files but Windows' own, and the
+# keys of HKCU\Software but the display's settings, which Wine keeps there
+# while a display is open. The uninstaller runs from a copy in TEMP, which
+# cannot remove itself and is left to Windows' clean-up of temporary files:
+# only that copy may be new.
+snapshot() { # <name>
+    (cd "$WINEPREFIX/drive_c" && find . -path ./windows -prune -o -print | sort) |
+        grep -v "^\./users/$user/Temp/~nsu[0-9A-Za-z]*\.tmp\(/Un\.exe\)\{0,1\}$" >"$work/$1.files"
+    "$wine" reg export 'HKCU\Software' "$work/exported.reg" /y >/dev/null 2>&1 || fail "could not export HKCU\\Software"
+    iconv -f UTF-16 -t UTF-8 "$work/exported.reg" | tr -d '\r' |
+        awk '/^\[/ { skip = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 }
+            !skip' >"$work/$1.keys"
+}
+
+check_files() { # <unpacked zip>: the installed folder is the zip's folder and the uninstaller
+    (cd "$1/Velandrix" && find . && echo ./Uninstall.exe) | sort >"$work/expected"
+    (cd "$folder" && find . | sort) | diff "$work/expected" - >&2 ||
+        fail "the installed folder does not hold exactly the zip's files and Uninstall.exe"
+    (cd "$1/Velandrix" && find . -type f) | while IFS= read -r file; do
+        cmp -s "$1/Velandrix/$file" "$folder/$file" || fail "installed $file differs from the zip's"
+    done
+}
+
+check_key() { # <version> <unpacked zip>: every value of the Uninstall entry
+    size_kb=$(find "$2/Velandrix" -type f -printf '%s\n' | awk '{ bytes += $1 } END { printf "0x%x", (bytes + 1023) / 1024 }')
+    "$wine" reg query "$key" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^    \([A-Za-z]*\)    \(REG_[A-Z]*\)    \(.*\)$/\1 \2 \3/p' >"$work/values"
+    cat >"$work/expected" <<VALUES
+DisplayIcon REG_SZ $launcher,0
+DisplayName REG_SZ Velandrix
+DisplayVersion REG_SZ $1
+EstimatedSize REG_DWORD $size_kb
+InstallLocation REG_SZ $install_dir
+NoModify REG_DWORD 0x1
+NoRepair REG_DWORD 0x1
+Publisher REG_SZ Velandrix developers
+QuietUninstallString REG_SZ "$install_dir\\Uninstall.exe" /S
+UninstallString REG_SZ "$install_dir\\Uninstall.exe"
+VALUES
+    sort "$work/values" | diff "$work/expected" - >&2 || fail "the Uninstall entry of version $1 has other values"
+}
+
+wait_for_end() { # <pid> <what>: sets status once it has ended, within 30 s
+    tries=0
+    while kill -0 "$1" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ "$tries" -le 300 ] || fail "$2 still runs 30 s later"
+        sleep 0.1
+    done
+    status=0
+    wait "$1" || status=$?
+}
+
+snapshot before
+"$wine" "$setup" /S || fail "the silent install ended with status $?"
+check_files "$work/this"
+check_key "$version" "$work/this"
+[ -f "$shortcut" ] || fail "no Start-menu shortcut Velandrix.lnk"
+python3 "$here/shortcut.py" "$shortcut" >"$work/shortcut" || fail "could not read the shortcut"
+printf 'target %s\nicon %s,0\n' "$launcher" "$launcher" | diff - "$work/shortcut" >&2 ||
+    fail "the shortcut does not start the installed launcher with its icon"
+target=$(sed -n 's/^target //p' "$work/shortcut")
+
+VELANDRIX_TEST_NO_BROWSER=1 "$wine" "$target" >"$work/out" 2>"$work/err" &
+running=$!
+tries=0
+until grep -q '^http://' "$work/out"; do
+    tries=$((tries + 1))
+    [ "$tries" -le 300 ] || fail "the installed launcher printed no start URL within 30 s"
+    kill -0 "$running" 2>/dev/null || fail "the installed launcher ended before it served: $(cat "$work/err")"
+    sleep 0.1
+done
+url=$(grep '^http://' "$work/out" | head -n 1 | tr -d '\r')
+curl -fsS -m 10 "$url" -o "$work/start.html" || fail "could not fetch $url"
+cmp -s "$work/start.html" "$work/this/Velandrix/Resources/app/start.html" ||
+    fail "the start page served differs from the installed one"
+# Ended through Windows, which closes its sockets at once.
+"$wine" taskkill /F /IM Velandrix.exe >/dev/null 2>&1 || fail "taskkill could not end the launcher in test mode"
+wait_for_end "$running" "the launcher in test mode"
+
+# Outside test mode the launcher has its hidden window, through which a setup
+# asks it to close.
+"$wine" "$target" >/dev/null 2>&1 &
+running=$!
+tries=0
+until [ "$(curl -fsS -m 10 "${url%/start.html}/__velandrix_version" 2>/dev/null)" = "$version" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -le 300 ] || fail "the installed launcher did not serve version $version within 30 s"
+    kill -0 "$running" 2>/dev/null || fail "the installed launcher ended before it served"
+    sleep 0.1
+done
+
+"$wine" "$next_setup" /S || fail "the silent upgrade over a running launcher ended with status $?"
+wait_for_end "$running" "the launcher that the upgrade should have closed"
+[ "$status" -eq 0 ] || fail "the launcher closed by the upgrade ended with status $status"
+check_files "$work/next"
+check_key "$next_version" "$work/next"
+
+# A launcher that has no window to be asked through keeps its executable: the
+# setup says so and stops with its own status, and the installed version
+# stays whole.
+cp "$no_window" "$folder/bin/Velandrix.exe"
+"$wine" "$launcher" 'C:\started' &
+running=$!
+tries=0
+until [ -e "$WINEPREFIX/drive_c/started" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -le 300 ] || fail "the stand-in launcher did not start within 30 s"
+    sleep 0.1
+done
+rm "$WINEPREFIX/drive_c/started"
+status=0
+"$wine" "$setup" /S || status=$?
+[ "$status" -eq 3 ] || fail "a setup over a launcher that cannot be closed ended with status $status, not 3"
+kill -0 "$running" 2>/dev/null || fail "the launcher that could not be closed has ended"
+cmp -s "$no_window" "$folder/bin/Velandrix.exe" || fail "the stopped setup replaced the running executable"
+"$wine" taskkill /F /IM Velandrix.exe >/dev/null 2>&1 || fail "taskkill could not end the launcher that cannot be closed"
+wait_for_end "$running" "the launcher that cannot be closed"
+cp "$work/next/Velandrix/bin/Velandrix.exe" "$folder/bin/Velandrix.exe"
+check_files "$work/next"
+check_key "$next_version" "$work/next"
+
+quiet=$("$wine" reg query "$key" /v QuietUninstallString | tr -d '\r' | sed -n 's/^ *QuietUninstallString *REG_SZ *//p')
+uninstaller=$(printf '%s' "$quiet" | sed -n 's/^"\([^"]*\)" \/S$/\1/p')
+[ -n "$uninstaller" ] || fail "QuietUninstallString is not a quoted program and /S: $quiet"
+"$wine" "$uninstaller" /S || fail "the silent uninstall ended with status $?"
+timeout 60 wineserver -w || fail "the uninstaller's processes had not ended 60 s later"
+[ ! -e "$folder" ] || fail "the installed folder is left: $(cd "$folder" && find . | head -n 5)"
+[ ! -e "$shortcut" ] || fail "the Start-menu shortcut is left"
+if "$wine" reg query "$key" >/dev/null 2>&1; then
+    fail "the Uninstall key is left"
+fi
+snapshot after
+diff "$work/before.files" "$work/after.files" >&2 || fail "files or folders of the install are left"
+diff "$work/before.keys" "$work/after.keys" >&2 || fail "keys or values of the install are left"
+echo "installer: installed $version, upgraded to $next_version over the running launcher, and uninstalled with nothing left"
