@@ -166,9 +166,15 @@ asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool f
     }
 }
 
-// Reads what arrives into the buffer, giving up at `deadline`'s expiry.
+// Reads what arrives into the buffer, giving up at `deadline`'s expiry. A read
+// that finds bytes waiting completes before the timer can, however late, so a
+// client that never pauses would outrun an expiry that is only awaited: it is
+// also checked before each read.
 asio::awaitable<error_code> Connection::readSomeBefore(asio::steady_timer& deadline) {
     using namespace asio::experimental::awaitable_operators;
+    if (deadline.expiry() <= std::chrono::steady_clock::now()) {
+        co_return make_error_code(asio::error::timed_out);
+    }
     const std::size_t room = beast::read_size(buffer_, firstReadSize);
     if (room == 0) co_return make_error_code(beast::http::error::buffer_overflow);
     auto& socket = client_.socket();
