@@ -40,10 +40,11 @@ median() {
     sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# As many as the launcher runs: one per core, at least two and at most four.
+# As many as the launcher runs: one per core the machine has online, at least
+# two and at most four, even when the run is pinned to fewer cores.
 serving_threads() {
     local n
-    n=$(nproc)
+    n=$(getconf _NPROCESSORS_ONLN)
     n=$((n > 2 ? n : 2))
     echo $((n < 4 ? n : 4))
 }
@@ -144,11 +145,11 @@ write_results() { # bounded memory line
     {
         echo "# Launcher compared with nginx"
         echo
-        echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(uname -m), $(nproc) CPUs" \
+        echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(uname -m), $(nproc) of $(getconf _NPROCESSORS_ONLN) CPUs" \
             "($(awk -F ': ' '/model name/ { print $2; exit }' /proc/cpuinfo)); $(nginx -v 2>&1 | sed 's/.*: //')," \
             "$(wrk -v 2>&1 | head -n 1 | cut -d ' ' -f 1-2); load average before the run $load_before."
         echo
-        echo "The launcher serves with min(4, max(2, nproc)) = $threads threads; nginx runs $threads worker processes" \
+        echo "The launcher serves with min(4, max(2, CPUs online)) = $threads threads; nginx runs $threads worker processes" \
             "with sendfile, no open-file cache, no access log, no ETag and \`Cache-Control: no-store\`." \
             "wrk runs $wrk_threads thread(s) on the same CPUs as the servers." \
             "Each figure is the median of $rounds runs of $duration s, the two servers taking turns."
@@ -366,7 +367,7 @@ inside() {
     echo "handover_us=$(median < "$work/handovers")" >> "$work/figures"
 
     start_nginx
-    echo "launcher at $launcher_base with min(4, max(2, nproc)) = $threads serving threads; nginx at $nginx_base with $threads workers"
+    echo "launcher at $launcher_base with min(4, max(2, CPUs online)) = $threads serving threads; nginx at $nginx_base with $threads workers"
     check_alike
     load_both
     rss=$(status_kib "$launcher_pid" VmHWM)
