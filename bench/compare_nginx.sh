@@ -156,10 +156,10 @@ write_results() { # bounded memory line
         echo
         results_table
         echo
-        echo "CPU time per request in µs, median: of the whole machine (wrk, the kernel and the server" \
+        echo "CPU time per request in µs, median: of the run's CPUs (wrk, the kernel and the server" \
             "together), and of the server alone (its own code and the kernel's work on its behalf):"
         echo
-        per_case_table "| Case | Whole machine, launcher | Whole machine, nginx | Launcher alone | nginx alone |" \
+        per_case_table "| Case | Run's CPUs, launcher | Run's CPUs, nginx | Launcher alone | nginx alone |" \
             "|---|--:|--:|--:|--:|" cpu_cells
         echo
         per_case_table "| Case | Launcher, each round | nginx, each round |" "|---|---|---|" round_cells
@@ -287,10 +287,18 @@ check_alike() {
     done
 }
 
-# Busy clock ticks of the whole machine so far: every process and the kernel
-# (user, nice, system, interrupts), not the time the host gave to other guests.
+# The CPUs the run may use, as /proc/stat names them ("cpu0 cpu1 "): all of
+# them, unless the run is pinned to some.
+run_cpus() {
+    awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status | tr ',' '\n' |
+        awk -F- '{ for (i = $1; i <= ($2 == "" ? $1 : $2); i++) printf "cpu%d ", i }'
+}
+
+# Busy clock ticks of the run's CPUs so far: every process and the kernel (user,
+# nice, system, interrupts), not the time the host gave to other guests.
 busy_ticks() {
-    awk '$1 == "cpu" { print $2 + $3 + $4 + $7 + $8 }' /proc/stat
+    awk -v cpus=" $(run_cpus)" '$1 ~ /^cpu[0-9]/ && index(cpus, " " $1 " ") { t += $2 + $3 + $4 + $7 + $8 }
+        END { print t }' /proc/stat
 }
 
 # Clock ticks a server has run so far, in its own code and in the kernel for it:
