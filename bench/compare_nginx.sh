@@ -119,8 +119,11 @@ per_case_table() {
 }
 
 cpu_cells() { # case index
+    local ours theirs
+    ours=$(row_field "$1" launcher 8 | median)
+    theirs=$(row_field "$1" nginx 8 | median)
     echo "$(row_field "$1" launcher 7 | median) | $(row_field "$1" nginx 7 | median)" \
-        "| $(row_field "$1" launcher 8 | median) | $(row_field "$1" nginx 8 | median)"
+        "| $ours | $theirs | $(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
 }
 
 round_cells() { # case index
@@ -159,8 +162,8 @@ write_results() { # bounded memory line
         echo "CPU time per request in µs, median: of the run's CPUs (wrk, the kernel and the server" \
             "together), and of the server alone (its own code and the kernel's work on its behalf):"
         echo
-        per_case_table "| Case | Run's CPUs, launcher | Run's CPUs, nginx | Launcher alone | nginx alone |" \
-            "|---|--:|--:|--:|--:|" cpu_cells
+        per_case_table "| Case | Run's CPUs, launcher | Run's CPUs, nginx | Launcher alone | nginx alone | Launcher / nginx alone |" \
+            "|---|--:|--:|--:|--:|--:|" cpu_cells
         echo
         per_case_table "| Case | Launcher, each round | nginx, each round |" "|---|---|---|" round_cells
         echo
