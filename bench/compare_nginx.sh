@@ -40,10 +40,11 @@ median() {
     sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# As many as the launcher runs: one per core, at least two and at most four.
+# As many as the launcher runs: one per core the machine has online, at least
+# two and at most four, even when the run is pinned to fewer cores.
 serving_threads() {
     local n
-    n=$(nproc)
+    n=$(getconf _NPROCESSORS_ONLN)
     n=$((n > 2 ? n : 2))
     echo $((n < 4 ? n : 4))
 }
@@ -118,8 +119,11 @@ per_case_table() {
 }
 
 cpu_cells() { # case index
+    local ours theirs
+    ours=$(row_field "$1" launcher 8 | median)
+    theirs=$(row_field "$1" nginx 8 | median)
     echo "$(row_field "$1" launcher 7 | median) | $(row_field "$1" nginx 7 | median)" \
-        "| $(row_field "$1" launcher 8 | median) | $(row_field "$1" nginx 8 | median)"
+        "| $ours | $theirs | $(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
 }
 
 round_cells() { # case index
@@ -144,22 +148,22 @@ write_results() { # bounded memory line
     {
         echo "# Launcher compared with nginx"
         echo
-        echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(uname -m), $(nproc) CPUs" \
+        echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(uname -m), $(nproc) of $(getconf _NPROCESSORS_ONLN) CPUs" \
             "($(awk -F ': ' '/model name/ { print $2; exit }' /proc/cpuinfo)); $(nginx -v 2>&1 | sed 's/.*: //')," \
             "$(wrk -v 2>&1 | head -n 1 | cut -d ' ' -f 1-2); load average before the run $load_before."
         echo
-        echo "The launcher serves with min(4, max(2, nproc)) = $threads threads; nginx runs $threads worker processes" \
+        echo "The launcher serves with min(4, max(2, CPUs online)) = $threads threads; nginx runs $threads worker processes" \
             "with sendfile, no open-file cache, no access log, no ETag and \`Cache-Control: no-store\`." \
             "wrk runs $wrk_threads thread(s) on the same CPUs as the servers." \
             "Each figure is the median of $rounds runs of $duration s, the two servers taking turns."
         echo
         results_table
         echo
-        echo "CPU time per request in µs, median: of the whole machine (wrk, the kernel and the server" \
+        echo "CPU time per request in µs, median: of the run's CPUs (wrk, the kernel and the server" \
             "together), and of the server alone (its own code and the kernel's work on its behalf):"
         echo
-        per_case_table "| Case | Whole machine, launcher | Whole machine, nginx | Launcher alone | nginx alone |" \
-            "|---|--:|--:|--:|--:|" cpu_cells
+        per_case_table "| Case | Run's CPUs, launcher | Run's CPUs, nginx | Launcher alone | nginx alone | Launcher / nginx alone |" \
+            "|---|--:|--:|--:|--:|--:|" cpu_cells
         echo
         per_case_table "| Case | Launcher, each round | nginx, each round |" "|---|---|---|" round_cells
         echo
@@ -286,10 +290,18 @@ check_alike() {
     done
 }
 
-# Busy clock ticks of the whole machine so far: every process and the kernel
-# (user, nice, system, interrupts), not the time the host gave to other guests.
+# The CPUs the run may use, as /proc/stat names them ("cpu0 cpu1 "): all of
+# them, unless the run is pinned to some.
+run_cpus() {
+    awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status | tr ',' '\n' |
+        awk -F- '{ for (i = $1; i <= ($2 == "" ? $1 : $2); i++) printf "cpu%d ", i }'
+}
+
+# Busy clock ticks of the run's CPUs so far: every process and the kernel (user,
+# nice, system, interrupts), not the time the host gave to other guests.
 busy_ticks() {
-    awk '$1 == "cpu" { print $2 + $3 + $4 + $7 + $8 }' /proc/stat
+    awk -v cpus=" $(run_cpus)" '$1 ~ /^cpu[0-9]/ && index(cpus, " " $1 " ") { t += $2 + $3 + $4 + $7 + $8 }
+        END { print t }' /proc/stat
 }
 
 # Clock ticks a server has run so far, in its own code and in the kernel for it:
@@ -366,7 +378,7 @@ inside() {
     echo "handover_us=$(median < "$work/handovers")" >> "$work/figures"
 
     start_nginx
-    echo "launcher at $launcher_base with min(4, max(2, nproc)) = $threads serving threads; nginx at $nginx_base with $threads workers"
+    echo "launcher at $launcher_base with min(4, max(2, CPUs online)) = $threads serving threads; nginx at $nginx_base with $threads workers"
     check_alike
     load_both
     rss=$(status_kib "$launcher_pid" VmHWM)

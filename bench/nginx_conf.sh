@@ -20,6 +20,9 @@ http {
     # The launcher never ends a keep-alive connection after a number of requests.
     keepalive_requests 1000000;
     keepalive_timeout 75s;
+    # The launcher ends every connection it closes after a reply gently: it shuts
+    # its sending side and reads what still comes until the client closes too.
+    lingering_close always;
     client_body_temp_path $1/body;
     proxy_temp_path $1/proxy;
     fastcgi_temp_path $1/fastcgi;

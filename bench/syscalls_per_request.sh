@@ -11,7 +11,7 @@ script=$(readlink -f "$0")
 cd "$(dirname "$script")/.."
 # shellcheck source=bench/per_request.sh
 . bench/per_request.sh
-calls="accept accept4 epoll_ctl epoll_wait recvfrom recvmsg sendmsg sendfile64 writev openat newfstatat read pread64 close ioctl fcntl timerfd_settime futex"
+calls="accept accept4 epoll_ctl epoll_wait recvfrom recvmsg sendmsg sendfile64 writev openat newfstatat read pread64 shutdown close ioctl fcntl timerfd_settime futex"
 
 count() { # label, comma-separated thread ids, port
     local events="" n

@@ -44,10 +44,9 @@ constexpr std::size_t maxBufferedBytes = maxHeaderBytes + firstReadSize;
 // only at its end, after the reply has promised to keep the connection, so it
 // is passed over whatever its length, under the read-header limit alone.
 constexpr std::uint64_t maxDiscardedBody = 1024 * 1024;
-// How long, and how much, a closing connection still reads and drops so that its
-// client can read the reply before the connection's end reaches it.
-constexpr auto lingerTime = std::chrono::seconds(3);
-constexpr std::size_t lingerBytes = 4 * 1024 * 1024;
+// How much a closing connection still reads and drops so that its client can
+// read the reply before the connection's end reaches it.
+constexpr std::size_t closingBytes = 4 * 1024 * 1024;
 
 // The reply to a request that could not be read, or nothing when the client
 // simply went away or ran out of time.
@@ -109,12 +108,13 @@ Reply respond(const Handler& handler, const beast::http::request_header<>& heade
 }  // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, const Handler& handler,
-                       FirstRequestWaits& firstRequests,
+                       TimedWaits& firstRequests, TimedWaits& closings,
                        std::chrono::steady_clock::duration readHeaderLimit)
     : client_(std::move(socket)),
       buffer_(maxBufferedBytes),
       handler_(handler),
       firstRequests_(firstRequests),
+      closings_(closings),
       readHeaderLimit_(readHeaderLimit) {}
 
 void Connection::close() {
@@ -125,7 +125,12 @@ void Connection::close() {
 // for and then read at once, which spares a read that finds nothing and the
 // event loop's own setting up for reads. An error, or nothing when the client left.
 asio::awaitable<error_code> Connection::readFirstBytes() {
-    if (auto ec = co_await firstRequests_.wait(client_.socket())) co_return ec;
+    {
+        TimedWaits::Wait wait(firstRequests_, client_.socket());
+        auto [ec] = co_await client_.socket().async_wait(asio::socket_base::wait_read, awaitTuple);
+        if (wait.timedOut()) co_return make_error_code(asio::error::timed_out);
+        if (ec) co_return ec;
+    }
     // Read through the thread's scratch space, so that the buffer takes only what
     // came: most connections end after their first request.
     thread_local std::array<char, firstReadSize> scratch;
@@ -165,9 +170,15 @@ asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool f
     }
 }
 
-// Reads what arrives into the buffer, giving up at `deadline`'s expiry.
+// Reads what arrives into the buffer, giving up at `deadline`'s expiry. A read
+// that finds bytes waiting completes before the timer can, however late, so a
+// client that never pauses would outrun an expiry that is only awaited: it is
+// also checked before each read.
 asio::awaitable<error_code> Connection::readSomeBefore(asio::steady_timer& deadline) {
     using namespace asio::experimental::awaitable_operators;
+    if (deadline.expiry() <= std::chrono::steady_clock::now()) {
+        co_return make_error_code(asio::error::timed_out);
+    }
     const std::size_t room = beast::read_size(buffer_, firstReadSize);
     if (room == 0) co_return make_error_code(beast::http::error::buffer_overflow);
     auto& socket = client_.socket();
@@ -240,15 +251,20 @@ asio::awaitable<std::pair<error_code, bool>> Connection::answer(RequestParser& p
 
 // Ends the sending side, so that the client sees the reply's end at once, and
 // drops what it still sends until it closes too or the bounds run out; then the
-// connection closes. A client that has closed already ends the wait at its first read.
+// connection closes. A client that has closed already ends the wait at its first
+// read. The closing time is kept by the thread's closings, so that most closings
+// cost nothing beyond the reads: no timer of their own, no race of each read.
 asio::awaitable<void> Connection::closeGently() {
+    auto& socket = client_.socket();
     error_code ignored;
-    client_.socket().shutdown(asio::socket_base::shutdown_send, ignored);
-    asio::steady_timer deadline(client_.executor(), lingerTime);
-    for (std::size_t dropped = 0; dropped < lingerBytes;) {
+    socket.shutdown(asio::socket_base::shutdown_send, ignored);
+    TimedWaits::Wait wait(closings_, socket);
+    for (std::size_t dropped = 0; dropped < closingBytes && !wait.timedOut();) {
         buffer_.clear();
-        if (co_await readSomeBefore(deadline)) break;
-        dropped += buffer_.size();
+        const std::size_t room = beast::read_size(buffer_, firstReadSize);
+        auto [ec, n] = co_await socket.async_read_some(buffer_.prepare(room), awaitTuple);
+        if (ec) break;
+        dropped += n;
     }
 }
 

@@ -11,9 +11,9 @@
 
 #include "http/client_socket.hpp"
 #include "http/discard_body.hpp"
-#include "http/first_request_waits.hpp"
 #include "http/message.hpp"
 #include "http/reply_writer.hpp"
+#include "http/timed_waits.hpp"
 
 namespace velandrix::http {
 
@@ -21,10 +21,15 @@ using RequestParser = boost::beast::http::request_parser<DiscardBody>;
 
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
+    // How long a connection that closes after a reply waits for its client's end.
+    static constexpr std::chrono::seconds closingTime{3};
+
     // The first request is waited for among `firstRequests`, under their limit;
     // `readHeaderLimit` is the limit of later requests from their first byte.
+    // After a reply that ends the connection, the client's end is waited for
+    // among `closings`, for `closingTime`.
     Connection(boost::asio::ip::tcp::socket socket, const Handler& handler,
-               FirstRequestWaits& firstRequests,
+               TimedWaits& firstRequests, TimedWaits& closings,
                std::chrono::steady_clock::duration readHeaderLimit);
 
     // Serves requests until the client leaves, a request is malformed or close() is called.
@@ -55,7 +60,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     ClientSocket client_;
     boost::beast::flat_buffer buffer_;
     const Handler& handler_;
-    FirstRequestWaits& firstRequests_;
+    TimedWaits& firstRequests_;
+    TimedWaits& closings_;
     std::chrono::steady_clock::duration readHeaderLimit_;
 };
 

@@ -103,6 +103,7 @@ void Server::close() {
             loop.acceptor.close(ignored);
             loop.pauseTimer.cancel();
             loop.firstRequests.close();
+            loop.closings.close();
         });
     }
 }
@@ -160,9 +161,10 @@ void Server::startConnection(Loop& serving, UniqueSocket fd) {
     if (ec) return;
     fd.release();
     ++serving.open;
-    connections_.start(std::make_shared<Connection>(std::move(socket), handler_,
-                                                    serving.firstRequests, readHeaderLimit_),
-                       [&serving] { --serving.open; });
+    connections_.start(
+        std::make_shared<Connection>(std::move(socket), handler_, serving.firstRequests,
+                                     serving.closings, readHeaderLimit_),
+        [&serving] { --serving.open; });
 }
 
 // A failing listener ends serving at once: the tasks beside the server, such as

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "http/connection_manager.hpp"
-#include "http/first_request_waits.hpp"
 #include "http/message.hpp"
 #include "http/serving_threads.hpp"
+#include "http/timed_waits.hpp"
 #include "sys/unique_socket.hpp"
 
 namespace velandrix::http {
@@ -43,13 +43,16 @@ class Server {
             : context(context),
               acceptor(context),
               pauseTimer(context),
-              firstRequests(context, readHeaderLimit) {}
+              firstRequests(context, readHeaderLimit),
+              closings(context, Connection::closingTime) {}
         boost::asio::io_context& context;
         boost::asio::ip::tcp::acceptor acceptor;
         // The pause after running out of descriptors; closing cuts it short.
         boost::asio::steady_timer pauseTimer;
         // The connections it serves that wait for their first request.
-        FirstRequestWaits firstRequests;
+        TimedWaits firstRequests;
+        // Those that wait for their client's end after the reply that closes them.
+        TimedWaits closings;
         // The connections its thread serves.
         std::atomic<int> open{0};
     };

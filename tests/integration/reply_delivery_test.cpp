@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <thread>
+
 #include "launcher_process.hpp"
 #include "served_root_test.hpp"
 
@@ -96,23 +98,29 @@ TEST_F(ReplyDeliveryTest, BytesAfterARequestThatEndsItsConnectionDoNotCutItsRepl
 }
 
 // After its reply, a connection reads what its client still sends only for a
-// while: a client that never stops sending is cut off.
+// while: a client that never stops sending is cut off, whether it sends as fast
+// as it can, past the most that is dropped, or a byte at a time, past the
+// closing time of 3 s: overdue after 10 s.
 TEST_F(ReplyDeliveryTest, AClientThatNeverStopsSendingIsCutOffAfterItsReply) {
-    Client client(port, 10s);
-    client.send("POST /start.html HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000000\r\n\r\n");
-    EXPECT_EQ(client.read().status, 405);
-    const std::string filler(64 * 1024, 'b');
-    const auto begin = std::chrono::steady_clock::now();
-    bool cutOff = false;
-    // Cut off after at most 3 s or 4 MiB, so overdue after 10 s.
-    while (!cutOff && std::chrono::steady_clock::now() - begin < 10s) {
-        try {
-            client.send(filler);
-        } catch (const std::exception&) {
-            cutOff = true;
+    const std::pair<std::size_t, std::chrono::milliseconds> senders[] = {{64 * 1024, 0ms},
+                                                                         {1, 100ms}};
+    for (const auto& [size, pause] : senders) {
+        Client client(port, 10s);
+        client.send("POST /start.html HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000000\r\n\r\n");
+        EXPECT_EQ(client.read().status, 405);
+        const std::string filler(size, 'b');
+        const auto begin = std::chrono::steady_clock::now();
+        bool cutOff = false;
+        while (!cutOff && std::chrono::steady_clock::now() - begin < 10s) {
+            try {
+                client.send(filler);
+            } catch (const std::exception&) {
+                cutOff = true;
+            }
+            std::this_thread::sleep_for(pause);
         }
+        EXPECT_TRUE(cutOff) << size << "-byte sends";
     }
-    EXPECT_TRUE(cutOff);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ TEST(ServerCloseTest, ClosingCutsOffEveryConnectionAtOnce) {
     InProcessServer server(dir.path().string());
 
     // Downloads that stall because nobody reads them, an idle keep-alive
-    // connection, a client still sending its header and one that sends nothing.
+    // connection, one that waits for its client's end after its last reply, a
+    // client still sending its header and one that sends nothing.
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < 20; ++i) {
         clients.push_back(std::make_unique<Client>(server.port));
@@ -45,6 +46,9 @@ TEST(ServerCloseTest, ClosingCutsOffEveryConnectionAtOnce) {
     auto idle = std::make_unique<Client>(server.port);
     idle->send(get("/start.html"));
     EXPECT_EQ(idle->read().body, "start");
+    Client closing(server.port);
+    closing.send(get("/start.html", "Connection: close\r\n"));
+    EXPECT_EQ(closing.read().body, "start");
     Client slow(server.port);
     slow.send("GET /start.html HTTP/1.1\r\n");
     Client silent(server.port);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <future>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "launcher_process.hpp"
@@ -96,6 +98,45 @@ TEST_F(ServerTest, ReadHeaderLimitDropsSlowHeadersAndBodiesButNotIdleConnections
     std::this_thread::sleep_for(300ms);
     idle.send("Host: x\r\n\r\n");
     EXPECT_EQ(idle.read().body, "aaa");
+}
+
+// Sends a chunked body of `chunkSize`-byte chunks in writes of 1 MiB, without
+// pause, after its request's reply: true once the server has ended the
+// connection, false when it was still open at `giveUp`.
+bool chunkedBodyIsCutOff(int port, std::size_t chunkSize, std::chrono::seconds giveUp) {
+    std::ostringstream size;
+    size << std::hex << chunkSize;
+    const std::string chunk = size.str() + "\r\n" + std::string(chunkSize, 'x') + "\r\n";
+    std::string write;
+    while (write.size() < 1024 * 1024) write += chunk;
+    Client client(port, 5s);
+    client.send("POST /a.txt HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+    if (client.read().status != 405) return false;
+    const auto end = std::chrono::steady_clock::now() + giveUp;
+    while (std::chrono::steady_clock::now() < end) {
+        try {
+            client.send(write);
+        } catch (const std::exception&) {
+            // A send that found no room for its patience has not seen the end.
+            return client.closedWithoutReply(1s);
+        }
+    }
+    return false;
+}
+
+// The same limit holds over a body that comes without pause, whose next bytes
+// are always waiting when the server reads: the connection ends at the limit,
+// 10 s, and one still open at 20 s has outlived it. The two senders run side by
+// side, in small chunks and large ones.
+TEST_F(ServerTest, ReadHeaderLimitCutsOffABodySentWithoutPause) {
+    std::vector<std::pair<std::size_t, std::future<bool>>> senders;
+    for (const std::size_t chunkSize : {std::size_t{1}, std::size_t{64 * 1024}}) {
+        senders.emplace_back(
+            chunkSize, std::async(std::launch::async, chunkedBodyIsCutOff, port, chunkSize, 20s));
+    }
+    for (auto& [chunkSize, sender] : senders) {
+        EXPECT_TRUE(sender.get()) << chunkSize << "-byte chunks: still open at 20 s";
+    }
 }
 
 // A client that has sent all it means to shuts its sending side and reads to the
