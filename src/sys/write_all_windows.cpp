@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "sys/parent_console_windows.hpp"
 #include "sys/wide_text.hpp"
 #include "sys/write_all.hpp"
 
@@ -74,6 +75,17 @@ void writeAll(int fd, std::string_view text) {
     } else {
         writeBytes(handle, text);
     }
+}
+
+bool parentConsoleReadsStandardError() {
+    if (::GetConsoleWindow() != nullptr) return true;
+    // Handles the parent passed are written to as they are, with no console.
+    if (usable(::GetStdHandle(STD_OUTPUT_HANDLE)) && usable(::GetStdHandle(STD_ERROR_HANDLE))) {
+        return false;
+    }
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+    ::FreeConsole();
+    return true;
 }
 
 }  // namespace velandrix

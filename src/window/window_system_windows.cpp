@@ -6,9 +6,9 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "sys/parent_console_windows.hpp"
 #include "sys/wide_text.hpp"
 #include "sys/write_all.hpp"
 #include "window/browsers.hpp"
@@ -25,9 +25,19 @@ bool exists(const std::string& path) {
     return ::GetFileAttributesW(wideText(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// From the process's own wide environment: the C library's copy is converted
+// from the ANSI one, which loses letters beyond the code page where Windows
+// ignores the manifest's UTF-8.
 std::string environmentValue(const std::string& name) {
-    const wchar_t* value = ::_wgetenv(wideText(name).c_str());
-    return value != nullptr ? utf8Text(value) : std::string();
+    const std::wstring wideName = wideText(name);
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), buffer.data(),
+                                                       static_cast<DWORD>(buffer.size()));
+        if (length == 0) return {};
+        if (length < buffer.size()) return utf8Text(std::wstring_view(buffer.data(), length));
+        buffer.resize(length);
+    }
 }
 
 // A string value, REG_EXPAND_SZ expanded. The size asked first may fall short
@@ -51,15 +61,12 @@ std::string registryValue(RegistryHive hive, const std::string& key) {
 
 }  // namespace
 
-// Nobody reads standard error when no console is attached: a double-click
-// starts the launcher with none. The first write to standard error attaches the
-// console of the program that started the launcher, if it has one, so the
-// question is asked after it.
+// Nobody reads standard error when no console would take it: a double-click
+// starts the launcher with none.
 WindowSystem realWindowSystem() {
-    writeAll(standardError, {});
     WindowSystem system{exists, startProcess,
                         [](std::string_view line) { writeAll(standardError, line); },
-                        ::GetConsoleWindow() == nullptr};
+                        !parentConsoleReadsStandardError()};
     system.lookup = {environmentValue, registryValue};
     system.openUrl = openWithShell;
     system.showNotice = showMessageBox;
