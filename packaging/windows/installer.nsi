@@ -91,13 +91,22 @@ FunctionEnd
 !insertmacro CLOSE_RUNNING_LAUNCHER "un."
 
 Section
-    Call CloseRunningLauncher
-    ; The older version's own uninstaller removes its files, so that none of
-    ; them is left behind once the new version is removed.
-    ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    ; The version installed before, in the folder its entry names, which may
+    ; not be the one chosen now: its launcher is closed and its own uninstaller
+    ; removes its files, so that none of them is left behind. An uninstaller in
+    ; a folder that no entry of ours names belongs to another program.
+    ReadRegStr $R8 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $R8 != ""
+    ${AndIf} ${FileExists} "$R8\${UNINSTALLER}"
+        StrCpy $R9 $INSTDIR
+        StrCpy $INSTDIR $R8
+        Call CloseRunningLauncher
         ExecWait '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR'
         Delete "$INSTDIR\${UNINSTALLER}"
+        RMDir "$INSTDIR"
+        StrCpy $INSTDIR $R9
     ${EndIf}
+    Call CloseRunningLauncher
     !include "${FILES}"
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
@@ -121,8 +130,4 @@ Section Uninstall
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${APP}.lnk"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
-    ; The folder and key that hold every user's apps are made by the first of
-    ; them installed; once empty they go with the last.
-    RMDir "$LOCALAPPDATA\Programs"
-    DeleteRegKey /ifempty HKCU "${APPS_KEY}"
 SectionEnd

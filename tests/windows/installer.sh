@@ -41,6 +41,9 @@ setup=$(readlink -f "$2")
 next_setup=$(readlink -f "$4")
 no_window=$work/no_window.exe
 x86_64-w64-mingw32-gcc -municode -mwindows -o "$no_window" "$here/no_window.c" || fail "could not build the stand-in launcher"
+foreign_uninstaller=$work/foreign_uninstaller.exe
+x86_64-w64-mingw32-gcc -municode -mwindows -o "$foreign_uninstaller" "$here/foreign_uninstaller.c" ||
+    fail "could not build the stand-in uninstaller"
 unzip -q "$1" -d "$work/this" || fail "could not unpack $1"
 unzip -q "$3" -d "$work/next" || fail "could not unpack $3"
 
@@ -121,8 +124,18 @@ wait_for_end() { # <pid> <what>: sets status once it has ended, within 30 s
     wait "$1" || status=$?
 }
 
+# The folder and the key that hold the user's apps are Windows' own, and stay.
+mkdir -p "$profile/AppData/Local/Programs"
+"$wine" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /f >/dev/null 2>&1 ||
+    fail "could not make the key of the installed apps"
 snapshot before
+# An uninstaller that no entry of Velandrix names belongs to another program:
+# the setup overwrites it but never runs it.
+mkdir -p "$folder"
+cp "$foreign_uninstaller" "$folder/Uninstall.exe"
 "$wine" "$setup" /S || fail "the silent install ended with status $?"
+[ ! -e "$WINEPREFIX/drive_c/foreign-uninstaller-ran" ] ||
+    fail "the setup ran an uninstaller that no entry of Velandrix names"
 check_files "$work/this"
 check_key "$version" "$work/this"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut Velandrix.lnk"
