@@ -3,7 +3,7 @@
 # versions' setups from the zips' folders with each, and fails unless the
 # installer test (installer.sh) fails on every one: an uninstaller that
 # leaves the Uninstall key, an upgrade that does not close the running launcher,
-# one that asks it to close but does not wait for it to end, and one that goes
+# one that asks it to close but goes on at once, and one that goes
 # on over a launcher that does not end.
 # Usage: installer_faults.sh <zip> <next version's zip> <icon.ico>
 set -eu
@@ -46,5 +46,7 @@ seed() { # <fault> <sed expression that seeds it into installer.nsi>
 }
 seed "an uninstaller that leaves the Uninstall key" '/^    DeleteRegKey HKCU "${UNINSTALL_KEY}"$/d'
 seed "an upgrade that does not close the running launcher" 's/^Function ${UN}CloseRunningLauncher$/&\n    Return/'
-seed "an upgrade that does not wait for the launcher to end" 's/^            SendMessage $R1 .*$/&\n            Return/'
+# The older version's uninstaller closes the launcher too, and waits; so that
+# it does not make up for a setup that does not wait, it is not run here.
+seed "an upgrade that does not wait for the launcher to end" 's/^            SendMessage $R1 .*$/&\n            Return/; /^        ExecWait .*UNINSTALLER/d'
 seed "an upgrade that goes on over a launcher that does not end" 's/^            Quit$/            Return/'
