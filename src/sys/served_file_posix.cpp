@@ -11,13 +11,16 @@ namespace velandrix {
 
 namespace {
 
-timespec modificationTime(const struct stat& status) {
+// The one field whose name differs between Apple's and the other systems' stat.
 #ifdef __APPLE__
+timespec modificationTime(const struct stat& status) {
     return status.st_mtimespec;
-#else
-    return status.st_mtim;
-#endif
 }
+#else
+timespec modificationTime(const struct stat& status) {
+    return status.st_mtim;
+}
+#endif
 
 OpenedFile::Kind kindOf(const struct stat& status) {
     if (S_ISREG(status.st_mode)) return OpenedFile::Kind::regular;

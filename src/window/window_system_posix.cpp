@@ -16,12 +16,14 @@ WindowSystem realWindowSystem() {
             ::isatty(STDERR_FILENO) == 0};
 }
 
-const WindowPlatform& thisPlatformWindows() {
 #ifdef __APPLE__
+const WindowPlatform& thisPlatformWindows() {
     return macOSWindows;
-#else
-    return linuxWindows;
-#endif
 }
+#else
+const WindowPlatform& thisPlatformWindows() {
+    return linuxWindows;
+}
+#endif
 
 }  // namespace velandrix
