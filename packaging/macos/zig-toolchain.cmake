@@ -41,13 +41,7 @@ set(CMAKE_INSTALL_NAME_TOOL llvm-install-name-tool-14)
 # the bundle signer adds to the x86_64 executable; Apple's linker leaves more.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-headerpad,0x1000")
 
-# Boost alone, through a folder that holds nothing but a link to its headers.
-set(boost_only ${CMAKE_BINARY_DIR}/boost-headers)
-file(MAKE_DIRECTORY ${boost_only})
-file(CREATE_LINK /usr/include/boost ${boost_only}/boost SYMBOLIC)
-set(Boost_INCLUDE_DIR ${boost_only} CACHE PATH "Boost's headers alone")
-set(Boost_NO_BOOST_CMAKE ON)
-set(Boost_NO_SYSTEM_PATHS ON)
+include(${CMAKE_CURRENT_LIST_DIR}/../boost-headers-only.cmake)
 
 # Nothing else of this machine is found: programs run here, everything else is the Mac's.
 set(CMAKE_FIND_ROOT_PATH ${boost_only})

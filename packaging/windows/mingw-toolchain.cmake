@@ -14,13 +14,7 @@ set(CMAKE_AR ${mingw_prefix}-gcc-ar-posix)
 set(CMAKE_RANLIB ${mingw_prefix}-gcc-ranlib-posix)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Boost alone, through a folder that holds nothing but a link to its headers.
-set(boost_only ${CMAKE_BINARY_DIR}/boost-headers)
-file(MAKE_DIRECTORY ${boost_only})
-file(CREATE_LINK /usr/include/boost ${boost_only}/boost SYMBOLIC)
-set(Boost_INCLUDE_DIR ${boost_only} CACHE PATH "Boost's headers alone")
-set(Boost_NO_BOOST_CMAKE ON)
-set(Boost_NO_SYSTEM_PATHS ON)
+include(${CMAKE_CURRENT_LIST_DIR}/../boost-headers-only.cmake)
 
 # Programs run here; libraries and headers are mingw-w64's, and Boost's.
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix} ${boost_only})
