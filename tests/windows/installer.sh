@@ -30,6 +30,20 @@ fail() {
     echo "installer: FAIL: $*" >&2
     exit 1
 }
+# Tries the command every 0.1 s until it succeeds; fails with the message once
+# the seconds have passed.
+poll() { # <seconds> <message> <command>...
+    limit=$(($1 * 10))
+    message=$2
+    shift 2
+    tries=0
+    until "$@"; do
+        tries=$((tries + 1))
+        [ "$tries" -le "$limit" ] || fail "$message"
+        sleep 0.1
+    done
+}
+has_ended() { ! kill -0 "$1" 2>/dev/null; }
 version_of() { # <zip or setup>: the version in its name
     basename "$1" | sed -n 's/^Velandrix-\([0-9.]*\)-windows-x64\(-setup\.exe\|\.zip\)$/\1/p'
 }
@@ -49,12 +63,7 @@ unzip -q "$3" -d "$work/next" || fail "could not unpack $3"
 
 Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 x_server=$!
-tries=0
-until [ -s "$work/display" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -le 100 ] || fail "Xvfb did not start within 10 s"
-    sleep 0.1
-done
+poll 10 "Xvfb did not start within 10 s" test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")"
 wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a prefix"
 # With no browser of its own in the prefix, the launcher outside test mode
@@ -114,12 +123,7 @@ VALUES
 }
 
 wait_for_end() { # <pid> <what>: sets status once it has ended, within 30 s
-    tries=0
-    while kill -0 "$1" 2>/dev/null; do
-        tries=$((tries + 1))
-        [ "$tries" -le 300 ] || fail "$2 still runs 30 s later"
-        sleep 0.1
-    done
+    poll 30 "$2 still runs 30 s later" has_ended "$1"
     status=0
     wait "$1" || status=$?
 }
@@ -146,13 +150,12 @@ target=$(sed -n 's/^target //p' "$work/shortcut")
 
 VELANDRIX_TEST_NO_BROWSER=1 "$wine" "$target" >"$work/out" 2>"$work/err" &
 running=$!
-tries=0
-until grep -q '^http://' "$work/out"; do
-    tries=$((tries + 1))
-    [ "$tries" -le 300 ] || fail "the installed launcher printed no start URL within 30 s"
-    kill -0 "$running" 2>/dev/null || fail "the installed launcher ended before it served: $(cat "$work/err")"
-    sleep 0.1
-done
+printed_url() {
+    grep -q '^http://' "$work/out" && return
+    has_ended "$running" && fail "the installed launcher ended before it served: $(cat "$work/err")"
+    return 1
+}
+poll 30 "the installed launcher printed no start URL within 30 s" printed_url
 url=$(grep '^http://' "$work/out" | head -n 1 | tr -d '\r')
 curl -fsS -m 10 "$url" -o "$work/start.html" || fail "could not fetch $url"
 cmp -s "$work/start.html" "$work/this/Velandrix/Resources/app/start.html" ||
@@ -165,13 +168,12 @@ wait_for_end "$running" "the launcher in test mode"
 # asks it to close.
 "$wine" "$target" >/dev/null 2>&1 &
 running=$!
-tries=0
-until [ "$(curl -fsS -m 10 "${url%/start.html}/__velandrix_version" 2>/dev/null)" = "$version" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -le 300 ] || fail "the installed launcher did not serve version $version within 30 s"
-    kill -0 "$running" 2>/dev/null || fail "the installed launcher ended before it served"
-    sleep 0.1
-done
+serves_version() {
+    [ "$(curl -fsS -m 10 "${url%/start.html}/__velandrix_version" 2>/dev/null)" = "$version" ] && return
+    has_ended "$running" && fail "the installed launcher ended before it served"
+    return 1
+}
+poll 30 "the installed launcher did not serve version $version within 30 s" serves_version
 
 "$wine" "$next_setup" /S || fail "the silent upgrade over a running launcher ended with status $?"
 wait_for_end "$running" "the launcher that the upgrade should have closed"
@@ -185,12 +187,7 @@ check_key "$next_version" "$work/next"
 cp "$no_window" "$folder/bin/Velandrix.exe"
 "$wine" "$launcher" 'C:\started' &
 running=$!
-tries=0
-until [ -e "$WINEPREFIX/drive_c/started" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -le 300 ] || fail "the stand-in launcher did not start within 30 s"
-    sleep 0.1
-done
+poll 30 "the stand-in launcher did not start within 30 s" test -e "$WINEPREFIX/drive_c/started"
 rm "$WINEPREFIX/drive_c/started"
 status=0
 "$wine" "$setup" /S || status=$?
