@@ -36,7 +36,7 @@ TEST(MediaTypesTest, BuiltInTable) {
 
 // Every extension of the built-in table, with the type that the registries give
 // for it: IANA's media-type registry and the RFCs behind it, the WHATWG's
-// standards, and the format's own specification where no registry lists one.
+// standards, and the format's own published description where no registry lists one.
 // Text types are served as UTF-8, so each carries that charset; where the
 // launcher serves other than the registered type, the reason is given.
 TEST(MediaTypesTest, EveryBuiltInTypeIsTheRegisteredOne) {

@@ -4,7 +4,7 @@ Resources/app holding the files of app/, and the executable as a PE32+ image
 for x64 with the GUI subsystem, importing from Windows' own DLLs alone, with an
 icon of 16 to 256 px, a version resource naming Velandrix and this version,
 and a manifest asking for UTF-8 and long paths. The PE reading follows
-Microsoft's "PE Format" specification and shares nothing with the build.
+Microsoft's "PE Format" documentation and shares nothing with the build.
 Usage: zip_contents.py <zip> <source dir>"""
 import pathlib
 import struct
