@@ -63,13 +63,12 @@ int handOver(const std::string& found) {
 }
 
 // Test mode prints the start URL; otherwise the window opens after its pause.
-void announce(http::Server& server, const std::string& url) {
+void announce(http::Server& server, const std::string& url, const WindowSystem& windows) {
     if (testMode()) {
         writeAll(STDOUT_FILENO, url + "\n");
         return;
     }
-    boost::asio::co_spawn(server.executor(),
-                          openWindowLater(url, thisPlatformWindows(), realWindowSystem()),
+    boost::asio::co_spawn(server.executor(), openWindowLater(url, thisPlatformWindows(), windows),
                           boost::asio::detached);
 }
 
@@ -79,10 +78,10 @@ void announce(http::Server& server, const std::string& url) {
 // Elsewhere, in test mode, which opens no window, and whenever that loop cannot
 // be set up, the server serves on the main thread.
 std::string serveUntilClosed(http::Server& server, UniqueSocket listener,
-                             const RunningService& service) {
+                             const RunningService& service, const WindowSystem& windows) {
     auto serve = [&server, &listener] { return server.serve(std::move(listener)); };
     if (!testMode()) {
-        auto events = desktopEvents(service, thisPlatformWindows(), realWindowSystem());
+        auto events = desktopEvents(service, thisPlatformWindows(), windows);
         if (auto loop = desktopEventLoop(std::move(events))) return serveBeside(*loop, serve);
     }
     return serve();
@@ -103,7 +102,10 @@ int run(const StartupFacts& start) {
                                   http::Reply& reply) { router.serve(request, reply); },
                         readHeaderLimit);
     const std::string url = startUrl(listener.value.port);
-    announce(server, url);
+    // Made once: on Windows, finding whether a console reads standard error
+    // attaches to one and detaches again.
+    const WindowSystem windows = realWindowSystem();
+    announce(server, url, windows);
     WatchdogTicker ticker(server.executor());
     boost::asio::co_spawn(server.executor(),
                           watchIdle(
@@ -112,7 +114,7 @@ int run(const StartupFacts& start) {
 
     const RunningService service{url, bundleDirectory(start).value, liveness,
                                  [&liveness, &ticker] { endNow(liveness, ticker); }};
-    if (auto error = serveUntilClosed(server, std::move(listener.value.socket), service);
+    if (auto error = serveUntilClosed(server, std::move(listener.value.socket), service, windows);
         !error.empty()) {
         fatal(error);
     }
