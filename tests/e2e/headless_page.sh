@@ -44,7 +44,11 @@ cleanup() {
 }
 
 # Starts the launcher in test mode, with its arguments, and waits for its start URL.
+# The output file is emptied here, before the launcher starts: the shell forked for
+# the launcher truncates it only when it gets to run, and until then the file
+# still holds the previous launcher's URL.
 start_launcher() {
+    : >"$work/launcher.out"
     VELANDRIX_TEST_NO_BROWSER=1 "$launcher" "$@" >"$work/launcher.out" 2>"$work/launcher.err" &
     launcher_pid=$!
     local tries

@@ -8,7 +8,9 @@
 # with status 0, and the next version takes its place; a launcher that cannot
 # be asked to close stops a setup, which then changes nothing; the silent
 # uninstall that the entry names, once it has ended, leaves no file, folder,
-# shortcut or key behind. It runs itself in a private network namespace
+# shortcut or key behind; and an upgrade into another folder than the older
+# version's takes the older folder away and leaves the entry naming the new
+# one. It runs itself in a private network namespace
 # (tests/in_private_network.sh).
 # Usage: installer.sh <zip> <setup.exe> <next version's zip> <next version's setup.exe>
 set -eu
@@ -81,16 +83,19 @@ launcher="$install_dir\\bin\\Velandrix.exe"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velandrix'
 
 # What is in the prefix before the setup: its files but Windows' own, and the
-# keys of HKCU\Software but the display's settings, which Wine keeps there
-# while a display is open. The uninstaller runs from a copy in TEMP, which
-# cannot remove itself and is left to Windows' clean-up of temporary files:
-# only that copy may be new.
+# keys of HKCU\Software but Wine's own under Software\Wine: the display's
+# settings, kept there while a display is open, and the menu files that Wine's
+# menu builder records for a shortcut, on its own schedule, and may still be
+# recording or forgetting when the uninstall has ended. Velandrix writes
+# nothing there. The uninstaller runs from a copy in TEMP, which cannot remove
+# itself and is left to Windows' clean-up of temporary files: only that copy
+# may be new.
 snapshot() { # <name>
     (cd "$WINEPREFIX/drive_c" && find . -path ./windows -prune -o -print | sort) |
         grep -v "^\./users/$user/Temp/~nsu[0-9A-Za-z]*\.tmp\(/Un\.exe\)\{0,1\}$" >"$work/$1.files"
     "$wine" reg export 'HKCU\Software' "$work/exported.reg" /y >/dev/null 2>&1 || fail "could not export HKCU\\Software"
     iconv -f UTF-16 -t UTF-8 "$work/exported.reg" | tr -d '\r' |
-        awk '/^\[/ { skip = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 }
+        awk '/^\[/ { skip = $0 == "[HKEY_CURRENT_USER\\Software\\Wine]" || index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\") == 1 }
             !skip' >"$work/$1.keys"
 }
 
@@ -213,4 +218,19 @@ fi
 snapshot after
 diff "$work/before.files" "$work/after.files" >&2 || fail "files or folders of the install are left"
 diff "$work/before.keys" "$work/after.keys" >&2 || fail "keys or values of the install are left"
-echo "installer: installed $version, upgraded to $next_version over the running launcher, and uninstalled with nothing left"
+
+# An upgrade into another folder than the older version's: the older version
+# goes with its folder, uninstaller and all, and the entry names the new one.
+"$wine" "$setup" /S '/D=C:\Old' || fail "the silent install into C:\Old ended with status $?"
+"$wine" "$next_setup" /S '/D=C:\New' || fail "the silent upgrade into C:\New ended with status $?"
+[ ! -e "$WINEPREFIX/drive_c/Old" ] ||
+    fail "the upgrade into C:\New left C:\Old: $(cd "$WINEPREFIX/drive_c/Old" && find . | head -n 5)"
+folder=$WINEPREFIX/drive_c/New
+install_dir='C:\New'
+launcher="$install_dir\bin\Velandrix.exe"
+check_files "$work/next"
+check_key "$next_version" "$work/next"
+"$wine" "$folder/Uninstall.exe" /S || fail "the silent uninstall from C:\New ended with status $?"
+timeout 60 wineserver -w || fail "the uninstaller's processes had not ended 60 s later"
+[ ! -e "$folder" ] || fail "the uninstall left C:\New"
+echo "installer: installed $version, upgraded to $next_version over the running launcher, and uninstalled with nothing left; upgraded from C:\\Old into C:\\New"

@@ -4,7 +4,9 @@
 # installer test (installer.sh) fails on every one: an uninstaller that
 # leaves the Uninstall key, an upgrade that does not close the running launcher,
 # one that asks it to close but goes on at once, and one that goes
-# on over a launcher that does not end.
+# on over a launcher that does not end; and an upgrade into another folder
+# than the older version's that installs into the old one instead, or that
+# leaves the old folder holding its uninstaller.
 # Usage: installer_faults.sh <zip> <next version's zip> <icon.ico>
 set -eu
 [ $# -eq 3 ] || {
@@ -50,3 +52,5 @@ seed "an upgrade that does not close the running launcher" 's/^Function ${UN}Clo
 # it does not make up for a setup that does not wait, it is not run here.
 seed "an upgrade that does not wait for the launcher to end" 's/^            SendMessage $R1 .*$/&\n            Return/; /^        ExecWait .*UNINSTALLER/d'
 seed "an upgrade that goes on over a launcher that does not end" 's/^            Quit$/            Return/'
+seed "an upgrade into another folder that installs into the old one" '/^        StrCpy $INSTDIR $R9$/d'
+seed "an upgrade into another folder that leaves the old uninstaller" '/^        Delete "$INSTDIR\\${UNINSTALLER}"$/d'
