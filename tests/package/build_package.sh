@@ -20,7 +20,7 @@ case ${deb##*/} in
     velandrix_*_"$(dpkg --print-architecture)".deb) ;;
     *) fail "the package is named ${deb##*/}, not velandrix_<version>_$(dpkg --print-architecture).deb" ;;
 esac
-# Warnings do not fail it: any that is kept is listed, with its reason, in the README.
+# Warnings do not fail it: any that is kept is listed, with its reason, in docs/linux.md.
 lintian --fail-on error "$deb" >"$out/lintian.log" 2>&1 ||
     fail "lintian reports errors: $(grep '^E:' "$out/lintian.log")"
 dpkg-deb -x "$deb" "$out/root" || fail "dpkg-deb could not unpack $deb"

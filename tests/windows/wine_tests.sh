@@ -4,7 +4,7 @@
 # black-box tests of the real Velandrix.exe, placed as the zip lays it out in a
 # folder whose name holds a space and letters beyond ASCII. Wine cannot show
 # what Windows alone does (the SO_REUSEADDR take-over, the 2 s refused connect
-# and ::1 first, sleep): README "On Windows" lists it; the checks below say
+# and ::1 first, sleep): docs/windows.md lists it; the checks below say
 # where Wine stands in.
 # Usage: tests/windows/wine_tests.sh <Windows build directory>
 set -eu
