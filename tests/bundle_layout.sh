@@ -17,9 +17,9 @@ diff -r "$source_dir/app" "$bundle/Contents/Resources/app" >/dev/null ||
     fail "$bundle/Contents/Resources/app differs from app/"
 served=$("$source_dir/tests/in_private_network.sh" sh -c '
     VELANDRIX_TEST_NO_BROWSER=1 "$1" >/dev/null &
-    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    for attempt in $(seq 100); do
         curl -sf http://127.0.0.1:8765/start.html && break
-        sleep 0.2
+        sleep 0.1
     done
     kill $!' sh "$bundle/Contents/MacOS/Velandrix") || true
 [ "$served" = "$(cat "$source_dir/app/start.html")" ] || fail "the launcher did not serve the bundle's start page"

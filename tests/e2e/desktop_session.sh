@@ -96,11 +96,11 @@ app_windows() {
 }
 
 wait_for_windows() {
-    local count=$1 deadline=$((SECONDS + 15))
+    local count=$1 deadline=$((SECONDS + 60))
     while ((SECONDS < deadline)); do
         (($(app_windows | wc -l) >= count)) && return
         sleep 0.5
     done
-    fail "expected $count app window(s) titled '$title' within 15 s, found $(app_windows | wc -l)" \
+    fail "expected $count app window(s) titled '$title' within 60 s, found $(app_windows | wc -l)" \
         "($(pgrep -c -u "$test_user" chromium) Chromium processes of $test_user running)"
 }

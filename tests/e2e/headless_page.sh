@@ -52,13 +52,13 @@ start_launcher() {
     VELANDRIX_TEST_NO_BROWSER=1 "$launcher" "$@" >"$work/launcher.out" 2>"$work/launcher.err" &
     launcher_pid=$!
     local tries
-    for ((tries = 0; tries < 100; tries++)); do
+    for ((tries = 0; tries < 300; tries++)); do
         start_url=$(grep -m1 '^http://' "$work/launcher.out" || true)
         [[ -n $start_url ]] && return
         kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended at start: $(cat "$work/launcher.err")"
         sleep 0.1
     done
-    fail "the launcher printed no start URL within 10 s"
+    fail "the launcher printed no start URL within 30 s"
 }
 
 # A byte range of the chime must come back as 206 with exactly those bytes.

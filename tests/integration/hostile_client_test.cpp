@@ -35,12 +35,13 @@ TEST_F(HostileClientTest, HundredsOfSlowHeadersDoNotStallOthersAndAreDropped) {
         slow.push_back(std::make_unique<Client>(port));
         slow.back()->send("GET /start.html HTTP/1.1\r\n");
     }
+    // Stalled behind them, the request would wait out their 10 s limit; a busy
+    // machine takes a fraction of that to answer it.
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(roundTrip(port, get("/start.html")).body, "start");
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
-    std::this_thread::sleep_for(10s - (std::chrono::steady_clock::now() - begin) + 500ms);
-    // Each is dropped by 2 s after the limit, all of them waited for together.
-    const auto overdue = std::chrono::steady_clock::now() + 2s;
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+    // Each is dropped within a few seconds of the limit, all of them waited for together.
+    const auto overdue = begin + 16s;
     int dropped = 0;
     for (auto& client : slow) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

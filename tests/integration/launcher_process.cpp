@@ -2,6 +2,7 @@
 #include "launcher_process.hpp"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -345,6 +347,41 @@ int listenOnLoopback(int port) {
         throw std::runtime_error("cannot listen on port " + std::to_string(port));
     }
     return fd;
+}
+
+namespace {
+
+bool sameAddress(const sockaddr_in& a, const sockaddr_in& b) {
+    return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+}
+
+}  // namespace
+
+// The socket of this process whose own address is the peer of `fd` and whose
+// peer is the address of `fd`.
+int otherEndOf(int fd) {
+    sockaddr_in own{}, peer{};
+    socklen_t length = sizeof own;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length) != 0) return -1;
+    length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return -1;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr) return -1;
+    int found = -1;
+    while (const dirent* entry = ::readdir(fds)) {
+        const int other = std::atoi(entry->d_name);
+        sockaddr_in otherOwn{}, otherPeer{};
+        socklen_t ownLength = sizeof otherOwn, peerLength = sizeof otherPeer;
+        if (other == fd ||
+            ::getsockname(other, reinterpret_cast<sockaddr*>(&otherOwn), &ownLength) != 0 ||
+            ::getpeername(other, reinterpret_cast<sockaddr*>(&otherPeer), &peerLength) != 0)
+            continue;
+        if (otherOwn.sin_family == AF_INET && sameAddress(otherOwn, peer) &&
+            sameAddress(otherPeer, own))
+            found = other;
+    }
+    ::closedir(fds);
+    return found;
 }
 
 TempDir::TempDir() {

@@ -112,6 +112,10 @@ class Client {
 // A listening socket on 127.0.0.1:port, as another program of the test would hold it.
 int listenOnLoopback(int port);
 
+// The other end of an IPv4 connection whose both ends are in this process, such
+// as a client's and the in-process server's; -1 when it is not, or no longer, open.
+int otherEndOf(int fd);
+
 // Bytes of every value but in no simple repeating run, for large files whose
 // every byte must arrive in its place.
 std::string patternedBytes(std::size_t size);

@@ -3,13 +3,11 @@
 // earlier ones, which a client that delays its acknowledgements does only about
 // 40 ms later. How long that takes depends on the machine, so the test looks at
 // the server's socket itself, which this process shares.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "in_process_server.hpp"
@@ -17,36 +15,6 @@
 
 namespace velandrix::testing {
 namespace {
-
-bool sameAddress(const sockaddr_in& a, const sockaddr_in& b) {
-    return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
-}
-
-// The server's end of the client's connection: the socket of this process whose
-// own address is the client's peer and whose peer is the client.
-int serverEndOf(int client) {
-    sockaddr_in clientAddress{}, serverAddress{};
-    socklen_t length = sizeof clientAddress;
-    if (getsockname(client, reinterpret_cast<sockaddr*>(&clientAddress), &length) != 0) return -1;
-    length = sizeof serverAddress;
-    if (getpeername(client, reinterpret_cast<sockaddr*>(&serverAddress), &length) != 0) return -1;
-    DIR* fds = opendir("/proc/self/fd");
-    if (fds == nullptr) return -1;
-    int found = -1;
-    while (const dirent* entry = readdir(fds)) {
-        const int fd = std::atoi(entry->d_name);
-        sockaddr_in own{}, peer{};
-        socklen_t ownLength = sizeof own, peerLength = sizeof peer;
-        if (fd == client || getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0 ||
-            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
-            continue;
-        if (own.sin_family == AF_INET && sameAddress(own, serverAddress) &&
-            sameAddress(peer, clientAddress))
-            found = fd;
-    }
-    closedir(fds);
-    return found;
-}
 
 TEST(SendDelayTest, AReplyWrittenInPartsLeavesNoSegmentWaitingForAnAcknowledgement) {
     TempDir dir;
@@ -64,7 +32,7 @@ TEST(SendDelayTest, AReplyWrittenInPartsLeavesNoSegmentWaitingForAnAcknowledgeme
         client.send(request);
         const Response reply = client.read();
         ASSERT_TRUE(reply.status == 200 || reply.status == 206) << name << ": " << reply.status;
-        const int serverEnd = serverEndOf(client.fd());
+        const int serverEnd = otherEndOf(client.fd());
         ASSERT_GE(serverEnd, 0) << name << ": the server's end of the connection is not found";
         int noDelay = 0;
         socklen_t length = sizeof noDelay;

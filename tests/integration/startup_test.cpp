@@ -185,7 +185,7 @@ TEST(StartupTest, TheWindowOpensAPauseAfterTheStart) {
                                               {"HOME", home.path().string()},
                                               {"RECORD_FILE", record.string()}},
                               .hideBrowsers = true});
-    while (!fs::exists(record) && Clock::now() - start < 10s) std::this_thread::sleep_for(5ms);
+    while (!fs::exists(record) && Clock::now() - start < 30s) std::this_thread::sleep_for(5ms);
     EXPECT_GE(Clock::now() - start, 400ms);
     EXPECT_NE(contentOf(record).find("\narg --app=http://localhost:8765/start.html\n"),
               std::string::npos)

@@ -58,7 +58,7 @@ icon_like_pixels() {
 }
 
 check_window_icon() {
-    local window=$1 deadline=$((SECONDS + 10)) pixels
+    local window=$1 deadline=$((SECONDS + 30)) pixels
     while ((SECONDS < deadline)); do
         pixels=$(icon_like_pixels "$window")
         ((pixels >= 32)) && { note "the window shows the application icon ($pixels pixels of its colour)"; return; }

@@ -23,7 +23,7 @@ launcher_pid=$!
 tries=0
 until grep -q '^http://' "$work/out"; do
     tries=$((tries + 1))
-    [ "$tries" -le 100 ] || fail "'$root$command' printed no start URL within 10 s"
+    [ "$tries" -le 300 ] || fail "'$root$command' printed no start URL within 30 s"
     kill -0 "$launcher_pid" 2>/dev/null || fail "'$root$command' ended before it served"
     sleep 0.1
 done

@@ -32,14 +32,14 @@ start_sway() {
     "${session[@]}" sway --config "$work/sway.conf" >"$work/sway.log" 2>&1 &
     sway_pid=$!
     local tries socket="" display=""
-    for ((tries = 0; tries < 100; tries++)); do
+    for ((tries = 0; tries < 300; tries++)); do
         socket=$(find "$work/runtime" -maxdepth 1 -name 'sway-ipc.*.sock' -print -quit)
         display=$(find "$work/runtime" -maxdepth 1 -name 'wayland-[0-9]' -type s -print -quit)
         [[ -n $socket && -n $display ]] && break
         kill -0 "$sway_pid" 2>/dev/null || fail "sway ended at start: $(tail -5 "$work/sway.log")"
         sleep 0.1
     done
-    [[ -n $socket && -n $display ]] || fail "sway did not start within 10 s: $(tail -5 "$work/sway.log")"
+    [[ -n $socket && -n $display ]] || fail "sway did not start within 30 s: $(tail -5 "$work/sway.log")"
     session+=(SWAYSOCK="$socket" WAYLAND_DISPLAY="${display##*/}")
 }
 
@@ -63,13 +63,13 @@ app_window_app_id() {
 }
 
 wait_for_app_window() {
-    local deadline=$((SECONDS + 20))
+    local deadline=$((SECONDS + 60))
     while ((SECONDS < deadline)); do
         window_app_id=$(app_window_app_id)
         [[ -n $window_app_id ]] && return
         sleep 0.5
     done
-    fail "no Wayland window titled '$title' within 20 s; sway's tree: $("${session[@]}" swaymsg -t get_tree | head -c 2000)"
+    fail "no Wayland window titled '$title' within 60 s; sway's tree: $("${session[@]}" swaymsg -t get_tree | head -c 2000)"
 }
 
 check_window_entry() {

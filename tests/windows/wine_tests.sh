@@ -138,7 +138,7 @@ else
     fail "the options on the listening socket ($listener): '$options'"
 fi
 
-if VELANDRIX_TEST_NO_BROWSER=1 WINEDEBUG=+winsock "$wine" "$exe" >"$work/second.out" 2>"$work/second.trace" &&
+if VELANDRIX_TEST_NO_BROWSER=1 WINEDEBUG=+winsock timeout 60 "$wine" "$exe" >"$work/second.out" 2>"$work/second.trace" &&
     [ ! -s "$work/second.out" ] && [ "$(curl -s --max-time 30 -o /dev/null -w '%{http_code}' http://127.0.0.1:8765/start.html)" = 200 ]; then
     pass "a second start finds the running launcher, hands over and ends 0"
 else
