@@ -6,14 +6,19 @@
 #
 #     tests/busy_machine.sh [runs] [ctest arguments...]
 #
-# Needs the release build (cmake --preset release && cmake --build --preset
-# release). Each run's output is kept in build/busy_machine/; the exit status is
-# 0 only when every run passed.
+# BUSY_PRESET names the build (release unless set; debug and tsan are the slow
+# ones), BUSY_JOBS how many tests run at once (as many as the cores unless set:
+# the test command runs 4). Under taskset -c 0,1 it is the two-core machine CI
+# runs on. Needs that preset built (cmake --preset release && cmake --build
+# --preset release). Each run's output is kept in build/busy_machine/; the exit
+# status is 0 only when every run passed.
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-10}
 if [ $# -gt 0 ]; then shift; fi
 cores=$(nproc)
+preset=${BUSY_PRESET:-release}
+jobs=${BUSY_JOBS:-$cores}
 logs=build/busy_machine
 mkdir -p "$logs"
 
@@ -32,7 +37,7 @@ passed=0
 for run in $(seq "$runs"); do
     log="$logs/run_$run.log"
     load=$(cut -d' ' -f1 /proc/loadavg)
-    if ctest --preset release -LE slow -j"$cores" "$@" >"$log" 2>&1; then
+    if ctest --preset "$preset" -LE slow -j"$jobs" "$@" >"$log" 2>&1; then
         passed=$((passed + 1))
         result=passed
     else
