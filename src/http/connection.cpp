@@ -2,11 +2,12 @@
 // handler reads a body, so a body is only passed over, while the reply goes out,
 // so that neither side waits on the other. The read-header limit runs until a
 // request's blank line, from the connection's acceptance for its first request
-// and from the first byte for later ones, and over the passing of a body from
-// the end of its header; idle keep-alive connections and replies have no time
-// limit. A connection that ends after a reply closes gently, since its client may
-// still be sending: the reply would otherwise be lost to the reset that bytes
-// left unread at the close cause.
+// and from the first byte of the request line for later ones, and over the
+// passing of a body from the end of its header; idle keep-alive connections and
+// replies have no time limit. Empty lines before a request line are dropped:
+// some clients end a body with one. A connection that ends after a reply closes
+// gently, since its client may still be sending: the reply would otherwise be
+// lost to the reset that bytes left unread at the close cause.
 #include "http/connection.hpp"
 
 #include <array>
@@ -18,6 +19,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <optional>
+#include <string_view>
 
 #include "http/completion.hpp"
 #include "http/discard_body.hpp"
@@ -44,6 +46,9 @@ constexpr std::size_t maxBufferedBytes = maxHeaderBytes + firstReadSize;
 // only at its end, after the reply has promised to keep the connection, so it
 // is passed over whatever its length, under the read-header limit alone.
 constexpr std::uint64_t maxDiscardedBody = 1024 * 1024;
+// The most bytes of empty lines dropped before one request line; beyond them the
+// parser meets the empty lines and refuses them.
+constexpr std::size_t maxEmptyLineBytes = maxHeaderBytes;
 // How much a closing connection still reads and drops so that its client can
 // read the reply before the connection's end reaches it.
 constexpr std::size_t closingBytes = 4 * 1024 * 1024;
@@ -143,24 +148,44 @@ asio::awaitable<error_code> Connection::readFirstBytes() {
     co_return error_code{};
 }
 
+// Drops the empty lines, CRLF or a bare LF, at the front of the buffer while
+// `dropped`, the count of their bytes so far, stays within its bound. True when
+// what is left may begin a request line: anything but nothing, or a CR whose LF
+// is still to come.
+bool Connection::dropEmptyLines(std::size_t& dropped) {
+    for (;;) {
+        const std::string_view bytes(static_cast<const char*>(buffer_.data().data()),
+                                     buffer_.size());
+        const std::size_t line = bytes.starts_with('\n') ? 1 : bytes.starts_with("\r\n") ? 2 : 0;
+        if (line == 0 || dropped + line > maxEmptyLineBytes)
+            return bytes.size() > 0 && bytes != "\r";
+        buffer_.consume(line);
+        dropped += line;
+    }
+}
+
 // The limit runs from the connection's acceptance for its first request, and
-// from the first byte for later ones. Between requests a connection may idle
-// indefinitely, and a later request that comes whole in its first read needs
-// no timer at all.
+// from the first byte of the request line for later ones. Between requests a
+// connection may idle indefinitely, empty lines or not: they end what came
+// before rather than begin a request. A later request that comes whole in its
+// first read needs no timer at all.
 asio::awaitable<error_code> Connection::readHeader(RequestParser& parser, bool first) {
     auto deadline = std::chrono::steady_clock::now() + readHeaderLimit_;
+    std::size_t emptyLineBytes = 0;
     if (first) {
         if (auto ec = co_await readFirstBytes()) co_return ec;
-    } else if (buffer_.size() == 0) {
-        auto [ec, n] =
-            co_await client_.socket().async_read_some(buffer_.prepare(firstReadSize), awaitTuple);
-        if (ec) co_return ec;
-        buffer_.commit(n);
+    } else if (!dropEmptyLines(emptyLineBytes)) {
+        do {
+            auto [ec, n] = co_await client_.socket().async_read_some(buffer_.prepare(firstReadSize),
+                                                                     awaitTuple);
+            if (ec) co_return ec;
+            buffer_.commit(n);
+        } while (!dropEmptyLines(emptyLineBytes));
         deadline = std::chrono::steady_clock::now() + readHeaderLimit_;
     }
     std::optional<asio::steady_timer> timer;
     for (;;) {
-        if (buffer_.size() > 0) {
+        if (parser.got_some() || dropEmptyLines(emptyLineBytes)) {
             error_code ec;
             buffer_.consume(parser.put(buffer_.data(), ec));
             if (ec != beast::http::error::need_more) co_return ec;

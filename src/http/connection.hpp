@@ -42,6 +42,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   private:
     boost::asio::awaitable<boost::system::error_code> readFirstBytes();
+    bool dropEmptyLines(std::size_t& dropped);
     // Reads a request header into the parser under the read-header limit.
     boost::asio::awaitable<boost::system::error_code> readHeader(RequestParser& parser, bool first);
     boost::asio::awaitable<boost::system::error_code> readSomeBefore(

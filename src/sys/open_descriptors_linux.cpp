@@ -26,12 +26,13 @@ bool markRangeCloseOnExec(int) {
 #endif
 
 bool markDirectoryCloseOnExec(int directory, int lowest) {
+    DescriptorListing listing{directory, lowest};
     alignas(dirent64) char entries[4096];
     for (;;) {
         const long filled = ::syscall(SYS_getdents64, directory, entries, sizeof entries);
         if (filled < 0) return false;
-        if (filled == 0) return true;
-        if (!markListedCloseOnExec<dirent64>(entries, filled, lowest)) return false;
+        if (filled == 0) return listing.namedItself;
+        if (!markListedCloseOnExec<dirent64>(entries, filled, listing)) return false;
     }
 }
 

@@ -26,13 +26,14 @@ const ReadEntries readEntries =
     reinterpret_cast<ReadEntries>(::dlsym(RTLD_DEFAULT, "__getdirentries64"));
 
 bool markDirectoryCloseOnExec(int directory, int lowest) {
+    DescriptorListing listing{directory, lowest};
     alignas(dirent) char entries[8192];
     off_t position = 0;
     for (;;) {
         const ssize_t filled = readEntries(directory, entries, sizeof entries, &position);
         if (filled < 0) return false;
-        if (filled == 0) return true;
-        if (!markListedCloseOnExec<dirent>(entries, filled, lowest)) return false;
+        if (filled == 0) return listing.namedItself;
+        if (!markListedCloseOnExec<dirent>(entries, filled, listing)) return false;
     }
 }
 

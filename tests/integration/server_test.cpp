@@ -1,6 +1,7 @@
-// The HTTP server's own wire behaviour: framing, keep-alive, the read-header
-// limit and malformed requests.
+// The HTTP server's own wire behaviour: framing, keep-alive, empty lines between
+// requests, the read-header limit and malformed requests.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <future>
@@ -33,6 +34,50 @@ TEST_F(ServerTest, EveryReplyCarriesAnImfFixdate) {
     for (std::string target : {"/a.txt", "/missing", "//a.txt"}) {
         EXPECT_TRUE(std::regex_match(roundTrip(port, get(target)).header("Date"), imfFixdate))
             << target;
+    }
+}
+
+// True when nothing arrives from the server within `limit`: long enough, on
+// loopback, for it to have read on its own what was sent before.
+bool nothingArrivesWithin(const Client& client, std::chrono::milliseconds limit) {
+    pollfd p{client.fd(), POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(limit.count())) == 0;
+}
+
+// Empty lines before a request line, CRLF or a bare LF, are passed over before the
+// first request and between later ones, however they are split: they get no
+// reply, the request after them is answered and the connection kept.
+TEST_F(ServerTest, EmptyLinesBeforeARequestAreIgnored) {
+    const std::string post = "POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello";
+    // What is sent in one write, and the statuses of the replies that follow it.
+    using Step = std::pair<std::string, std::vector<int>>;
+    const std::pair<const char*, std::vector<Step>> cases[] = {
+        {"a CRLF after a body", {{post + "\r\n" + get("/a.txt"), {405, 200}}}},
+        {"CRLFs after a reply", {{get("/a.txt") + "\r\n\r\n\r\n" + get("/a.txt"), {200, 200}}}},
+        {"bare LFs after a reply", {{get("/a.txt") + "\n\n" + get("/a.txt"), {200, 200}}}},
+        {"CRLFs before the first request", {{"\r\n\r\n" + get("/a.txt"), {200}}}},
+        {"a bare LF before the first request", {{"\n" + get("/a.txt"), {200}}}},
+        {"a CRLF alone before the first request", {{"\r\n", {}}, {get("/a.txt"), {200}}}},
+        {"a CRLF alone after a body", {{post, {405}}, {"\r\n", {}}, {get("/a.txt"), {200}}}},
+        {"a CR and its LF apart",
+         {{get("/a.txt") + "\r", {200}}, {"\n", {}}, {get("/a.txt"), {200}}}},
+        {"pipelined requests between empty lines",
+         {{get("/a.txt") + "\r\n" + get("/start.html") + "\n" + get("/missing"), {200, 200, 404}}}},
+    };
+    for (const auto& [name, steps] : cases) {
+        SCOPED_TRACE(name);
+        Client client(port);
+        for (const auto& [sent, statuses] : steps) {
+            client.send(sent);
+            for (const int status : statuses) {
+                const auto r = client.read();
+                EXPECT_EQ(r.status, status);
+                EXPECT_NE(r.header("Connection"), "close");
+            }
+            EXPECT_TRUE(nothingArrivesWithin(client, 100ms));
+        }
+        client.send(get("/a.txt"));
+        EXPECT_EQ(client.read().body, "aaa");
     }
 }
 
@@ -79,18 +124,26 @@ TEST_F(ServerTest, ReadHeaderLimitDropsSlowHeadersAndBodiesButNotIdleConnections
     Client idle(port);
     idle.send(get("/a.txt"));
     EXPECT_EQ(idle.read().status, 200);
+    // An empty line ends what came before rather than begins a request: it
+    // starts no limit.
+    idle.send("\r\n");
     Client slowBody(port);
     slowBody.send("POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nab");
     EXPECT_EQ(slowBody.read().status, 405);
     Client slow(port);
     slow.send("GET /a.txt HTTP/1.1\r\nHost: x\r\n");
     Client silent(port);
+    // Before the first request, empty lines count as its bytes.
+    Client blank(port);
+    blank.send("\r\n");
     EXPECT_FALSE(slow.closedWithoutReply(9s));
     EXPECT_FALSE(silent.closedWithoutReply(0s));
+    EXPECT_FALSE(blank.closedWithoutReply(0s));
     // Meanwhile other connections are served.
     EXPECT_EQ(roundTrip(port, get("/a.txt")).status, 200);
     EXPECT_TRUE(slow.closedWithoutReply(3s));
     EXPECT_TRUE(silent.closedWithoutReply(3s));
+    EXPECT_TRUE(blank.closedWithoutReply(3s));
     EXPECT_TRUE(slowBody.closedWithoutReply(3s));
     // A later request's limit runs from its first byte, not from the last reply:
     // a header that comes in two parts after a long idle time is answered.
@@ -178,6 +231,10 @@ TEST_F(ServerTest, MalformedRequests) {
         {"GET /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400,
          true},
         {"GET /a.txt HTTP/1.1\nHost: x\n\n", 400, true},
+        // A bare CR is no empty line; empty lines are passed over up to the
+        // header's limit in bytes.
+        {"\r\r\n" + get("/a.txt"), 400, true},
+        {std::string(70000, '\n') + get("/a.txt"), 400, true},
         {"GET /a.txt HTTP/1.1\r\nHost: x\r\nX: " + std::string(70000, 'a') + "\r\n\r\n", 431, true},
         {"CONNECT localhost:80 HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"GET * HTTP/1.1\r\nHost: x\r\n\r\n", 400},

@@ -1,6 +1,6 @@
 // Starting a real program: its arguments, streams, descriptors and signals, and
 // what becomes of it after it ends; on Linux also with close_range refused, as a
-// kernel before 5.11 or a seccomp profile refuses it.
+// kernel before 5.11 or a seccomp profile refuses it, and with /proc no procfs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -20,7 +20,10 @@
 #if defined(__linux__)
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #endif
 
@@ -58,13 +61,47 @@ std::string descriptorsIn(const std::string& record) {
 // descriptors with getdents64, so that the sweep is taken; and marking a
 // descriptor close-on-exec from killMarkingFrom up, but for `spared`: that ends
 // it at once, so that a child that marks descriptors nobody opened is seen.
+// `emptyListing` puts an empty directory in the listing's place, as where /proc
+// is no procfs.
 struct Refusals {
     bool listing = false;
     int killMarkingFrom = INT_MAX;
     int spared = -1;
+    bool emptyListing = false;
 };
 
 #if defined(__linux__)
+bool writeFile(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    const bool written =
+        fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) ::close(fd);
+    return written;
+}
+
+// Gives the process a mount namespace of its own, whose mounts it may change.
+// Without the privilege, it becomes root of a user namespace of its own first,
+// where the system lets users make one and the process has a single thread,
+// which the thread sanitizer's is not.
+bool enterMountNamespace() {
+    if (::unshare(CLONE_NEWNS) == 0) return true;
+    const auto uid = std::to_string(::getuid());
+    const auto gid = std::to_string(::getgid());
+    return ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+           writeFile("/proc/self/uid_map", "0 " + uid + " 1") &&
+           writeFile("/proc/self/setgroups", "deny") &&
+           writeFile("/proc/self/gid_map", "0 " + gid + " 1");
+}
+
+// Covers /proc, in a mount namespace of the process's own, with a tmpfs that
+// holds an empty self/fd.
+bool coverProcWithEmptyListing() {
+    return enterMountNamespace() &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0 && ::mkdir("/proc/self", 0755) == 0 &&
+           ::mkdir("/proc/self/fd", 0755) == 0;
+}
+
 // A seccomp filter, kept by the programs the process starts. The test makes only
 // native system calls, so the architecture goes unchecked; an argument's lower
 // half is the first word of it on the little-endian machines this runs on.
@@ -90,6 +127,7 @@ bool refuse(const Refusals& refusals) {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    if (refusals.emptyListing && !coverProcWithEmptyListing()) return false;
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
@@ -240,12 +278,14 @@ TEST(ProcessStartTest, StartedProgramsGetTheDescriptorLimitsTheLauncherWasStarte
 // descriptor from 2048 up that nobody opened, so a sweep up to the limit ends it
 // whatever the limit, and the cost of the start cannot grow with the limit. A
 // descriptor given above the soft limit is listed too; where no listing can be
-// had, the sweep still reaches every descriptor below the limit.
+// had, or where the listing is an empty directory that lists nothing true, the
+// sweep still reaches every descriptor below the limit.
 TEST(ProcessStartTest, StartedProgramsGetNoDescriptorWhateverTheLimitWhereCloseRangeIsRefused) {
     const ConfinedStart starts[] = {
         {"under the highest limit the test can set", 0, 3000, {false, 2048, 3000}, false},
         {"with a descriptor above the soft limit", 1500, 3000, {false, 2048, 3000}, false},
         {"by the sweep where no listing can be had", 1500, 1000, {true, 2048, 1000}, true},
+        {"by the sweep where /proc is no procfs", 1500, 1000, {false, 2048, 1000, true}, true},
     };
     for (const auto& start : starts) {
         SCOPED_TRACE(start.name);
