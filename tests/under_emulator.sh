@@ -8,7 +8,9 @@
 # registers qemu there as Debian registers it at boot (/usr/lib/binfmt.d): the
 # kernel then hands every such program started below, in nested namespaces
 # too, to qemu, with the same root for its libraries. This machine's own
-# binfmt_misc is left alone.
+# binfmt_misc is left alone; on a kernel older than Linux 6.7, which gives a
+# user namespace none of its own, the machine's own registration of qemu
+# (Debian's qemu-user-static makes it where systemd runs) serves instead.
 # Usage: under_emulator.sh [<wrapper>...] qemu-ARCH-static -L <root> <program> [arguments]
 set -eu
 fail() {
@@ -32,6 +34,12 @@ registration=/usr/lib/binfmt.d/qemu-${arch%-static}.conf
 [ -f "$registration" ] || fail "$registration is missing (Debian's qemu-user-static installs it)"
 export QEMU_LD_PREFIX="$root"
 exec unshare --user --map-root-user --mount sh -c '
-    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc &&
-    grep "^:" "$0" >/proc/sys/fs/binfmt_misc/register &&
-    exec "$@"' "$registration" "$@"
+    binfmt=/proc/sys/fs/binfmt_misc
+    if mount -t binfmt_misc binfmt_misc $binfmt 2>/dev/null; then
+        grep "^:" "$0" >$binfmt/register || exit 1
+    elif [ ! -e "$binfmt/qemu-$1" ]; then
+        echo "under_emulator: this kernel gives a user namespace no binfmt_misc of its own, and this machine has no qemu-$1 registered" >&2
+        exit 1
+    fi
+    shift
+    exec "$@"' "$registration" "${arch%-static}" "$@"
