@@ -137,13 +137,14 @@ else()
   # The desktop entries name the launcher by its absolute path.
   set(CPACK_PACKAGE_RELOCATABLE OFF)
   set(CPACK_RPM_PACKAGE_REQUIRES hicolor-icon-theme)
-  # CPack has no variable for Recommends; the extra lines of the spec's preamble
-  # carry it. rpmbuild strips again with the build's own tools, and adds no
-  # links by build ID, which the .deb does not have.
+  # CPack has no variables for Recommends and Packager; the extra lines of the
+  # spec's preamble carry them. rpmbuild strips again with the build's own
+  # tools, and adds no links by build ID, which the .deb does not have.
   set(CPACK_RPM_SPEC_MORE_DEFINE [[
 Recommends: (chromium or google-chrome-stable or microsoft-edge-stable)
 Recommends: xdg-utils
 Recommends: libnotify]]
+    "Packager: ${VELANDRIX_PACKAGE_CONTACT}"
     "%define __strip ${CMAKE_STRIP}"
     "%define __objdump ${CMAKE_OBJDUMP}"
     "%define _build_id_links none")
