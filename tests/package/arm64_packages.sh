@@ -1,11 +1,11 @@
 #!/bin/sh
 # The packages for 64-bit Arm Linux that scripts/package --arm64 makes: the
-# Debian package names arm64 and depends on the C library as a native arm64
-# build would (no architecture qualifier), and passes lintian; the RPM names
-# aarch64 and holds the same files (rpm_contents.sh); in both the launcher is
-# an aarch64 program, stripped, the same build in each, and, unpacked, it
-# serves its start page, icon and version under qemu-user, in a private
-# network namespace (installed_launcher.sh).
+# Debian package names arm64, depends on the C library as a native arm64 build
+# would (no architecture qualifier), passes lintian and holds what the native
+# one does (contents.sh); the RPM names aarch64 and holds the same files
+# (rpm_contents.sh); in both the launcher is an aarch64 program, stripped, the
+# same build in each, and, unpacked, it serves its start page, icon and
+# version under qemu-user, in a private network namespace (installed_launcher.sh).
 # Usage: arm64_packages.sh <package.deb> <package.rpm>
 set -eu
 deb=$(readlink -f "$1")
@@ -36,6 +36,7 @@ lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
 mkdir "$work/deb" "$work/rpm"
 dpkg-deb -x "$deb" "$work/deb" || fail "dpkg-deb could not unpack $deb"
 rpm2archive - <"$rpm" | tar -xz -C "$work/rpm" || fail "could not unpack $rpm"
+"$here/contents.sh" "$deb" "$work/deb" "$version" || fail "the Debian package lacks what the native one holds"
 for format in deb rpm; do
     description=$(file -b "$work/$format$launcher")
     case $description in
