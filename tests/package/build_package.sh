@@ -1,7 +1,8 @@
 #!/bin/sh
-# Makes the package from the built tree, as scripts/package does, checks it with
-# lintian (no errors) and unpacks it into <output dir>/root for the tests that
-# look inside it.
+# Makes the packages from the built tree, as scripts/package does: the Debian
+# package, checked with lintian (no errors) and unpacked into <output dir>/root
+# for the tests that look inside it, and the RPM beside it, each named for this
+# machine's architecture and linked as velandrix.deb and velandrix.rpm.
 # Usage: build_package.sh <CPackConfig.cmake> <output dir>
 set -eu
 config=$1
@@ -25,4 +26,11 @@ lintian --fail-on error "$deb" >"$out/lintian.log" 2>&1 ||
     fail "lintian reports errors: $(grep '^E:' "$out/lintian.log")"
 dpkg-deb -x "$deb" "$out/root" || fail "dpkg-deb could not unpack $deb"
 ln -s "${deb##*/}" "$out/velandrix.deb"
-echo "build_package: $(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')made and unpacked"
+set -- "$out"/velandrix-*.rpm
+[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one velandrix-<version>-<release>.<arch>.rpm in $out, found: $*"
+case ${1##*/} in
+    velandrix-*-*."$(uname -m)".rpm) ;;
+    *) fail "the RPM is named ${1##*/}, not velandrix-<version>-<release>.$(uname -m).rpm" ;;
+esac
+ln -s "${1##*/}" "$out/velandrix.rpm"
+echo "build_package: $(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')made and unpacked, and ${1##*/}"

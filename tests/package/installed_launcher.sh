@@ -1,11 +1,14 @@
 #!/bin/sh
 # The installed launcher works: the Exec line of the packaged desktop entry,
-# under <root> ("/" once installed), starts the launcher in test mode, and it
-# serves the start page and the icon from the installed bundle. Run it in a
-# private network namespace (tests/in_private_network.sh).
-# Usage: installed_launcher.sh <root>
+# under <root> ("/" once installed), starts the launcher in test mode, through
+# an emulator when one is given (one built for another machine), and it serves
+# the start page and the icon from the installed bundle, and as its version the
+# one the installed metainfo names. Run it in a private network namespace
+# (tests/in_private_network.sh).
+# Usage: installed_launcher.sh <root> [<emulator> [arguments]]
 set -eu
 root=${1%/}
+shift
 app=$root/usr/lib/velandrix/Velandrix.app/Contents/Resources/app
 work=$(mktemp -d)
 launcher_pid=""
@@ -18,7 +21,7 @@ fail() {
 
 command=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/app.velandrix.launcher.desktop")
 [ -n "$command" ] || fail "the desktop entry has no Exec line"
-VELANDRIX_TEST_NO_BROWSER=1 "$root$command" >"$work/out" 2>"$work/err" &
+VELANDRIX_TEST_NO_BROWSER=1 "$@" "$root$command" >"$work/out" 2>"$work/err" &
 launcher_pid=$!
 tries=0
 until grep -q '^http://' "$work/out"; do
@@ -32,4 +35,8 @@ for file in start.html icon.svg; do
     curl -fsS "${url%/start.html}/$file" -o "$work/$file" || fail "could not fetch $file from $url"
     cmp -s "$work/$file" "$app/$file" || fail "$file as served differs from the installed one"
 done
-echo "installed_launcher: $root$command served start.html and icon.svg at $url"
+version=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$root/usr/share/metainfo/app.velandrix.launcher.metainfo.xml")
+served=$(curl -fsS "${url%/start.html}/__velandrix_version") || fail "could not fetch the version from $url"
+[ -n "$version" ] && [ "$served" = "$version" ] ||
+    fail "the launcher serves the version '$served', but the installed metainfo names '$version'"
+echo "installed_launcher: ${*:+$* }$root$command served start.html, icon.svg and version $served at $url"
