@@ -32,18 +32,23 @@ fail() {
     echo "installer: FAIL: $*" >&2
     exit 1
 }
-# Tries the command every 0.1 s until it succeeds; fails with the message once
-# the seconds have passed.
-poll() { # <seconds> <message> <command>...
+# Tries the command every 0.1 s until it succeeds; false once the seconds have passed.
+within() { # <seconds> <command>...
     limit=$(($1 * 10))
-    message=$2
-    shift 2
+    shift
     tries=0
     until "$@"; do
         tries=$((tries + 1))
-        [ "$tries" -le "$limit" ] || fail "$message"
+        [ "$tries" -le "$limit" ] || return 1
         sleep 0.1
     done
+}
+# The same, failing with the message once the seconds have passed.
+poll() { # <seconds> <message> <command>...
+    seconds=$1
+    message=$2
+    shift 2
+    within "$seconds" "$@" || fail "$message"
 }
 has_ended() { ! kill -0 "$1" 2>/dev/null; }
 version_of() { # <zip or setup>: the version in its name
@@ -127,6 +132,16 @@ VALUES
     sort "$work/values" | diff "$work/expected" - >&2 || fail "the Uninstall entry of version $1 has other values"
 }
 
+# The silent uninstaller hands its work to a copy of itself and returns at
+# once; that copy removes the folder, then the shortcut and last the key. What
+# it does is waited for, rather than every process of the prefix, which counts
+# Wine's own as well; a key that is left is waited for briefly.
+wait_for_uninstall() { # <folder>
+    within 60 test ! -e "$1" || true
+    within 10 key_is_gone || true
+}
+key_is_gone() { ! "$wine" reg query "$key" >/dev/null 2>&1; }
+
 wait_for_end() { # <pid> <what>: sets status once it has ended, within 30 s
     poll 30 "$2 still runs 30 s later" has_ended "$1"
     status=0
@@ -209,12 +224,10 @@ quiet=$("$wine" reg query "$key" /v QuietUninstallString | tr -d '\r' | sed -n '
 uninstaller=$(printf '%s' "$quiet" | sed -n 's/^"\([^"]*\)" \/S$/\1/p')
 [ -n "$uninstaller" ] || fail "QuietUninstallString is not a quoted program and /S: $quiet"
 "$wine" "$uninstaller" /S || fail "the silent uninstall ended with status $?"
-timeout 60 wineserver -w || fail "the uninstaller's processes had not ended 60 s later"
+wait_for_uninstall "$folder"
 [ ! -e "$folder" ] || fail "the installed folder is left: $(cd "$folder" && find . | head -n 5)"
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is left"
-if "$wine" reg query "$key" >/dev/null 2>&1; then
-    fail "the Uninstall key is left"
-fi
+key_is_gone || fail "the Uninstall key is left"
 snapshot after
 diff "$work/before.files" "$work/after.files" >&2 || fail "files or folders of the install are left"
 diff "$work/before.keys" "$work/after.keys" >&2 || fail "keys or values of the install are left"
@@ -231,6 +244,7 @@ launcher="$install_dir\bin\Velandrix.exe"
 check_files "$work/next"
 check_key "$next_version" "$work/next"
 "$wine" "$folder/Uninstall.exe" /S || fail "the silent uninstall from C:\New ended with status $?"
-timeout 60 wineserver -w || fail "the uninstaller's processes had not ended 60 s later"
+wait_for_uninstall "$folder"
 [ ! -e "$folder" ] || fail "the uninstall left C:\New"
+key_is_gone || fail "the uninstall from C:\New left the Uninstall key"
 echo "installer: installed $version, upgraded to $next_version over the running launcher, and uninstalled with nothing left; upgraded from C:\\Old into C:\\New"
