@@ -146,16 +146,29 @@ else
 fi
 # Each probe socket is told to send its SYN once; Wine answers that it does not
 # know the setting, and the probe goes on without it, as the hand-over shows.
+# The probe connects with ConnectEx on a completion port.
 probes=$(awk '
     /WSASocketW created / { told[$NF] = 0 }
     /WSAIoctl socket .*_WSAIOW\(IOC_VENDOR, 17\)/ { s = $3; sub(/,$/, "", s); told[s] = 1 }
-    /trace:winsock:connect socket .*port 87[6-8][0-9] / {
+    /trace:winsock:(WS2_ConnectEx|connect) socket .*port 87[6-8][0-9] / {
         s = $3; sub(/,$/, "", s); probes++; if (!told[s]) untold++ }
     END { print probes + 0, untold + 0 }' "$work/second.trace")
 if [ "${probes% *}" -gt 0 ] && [ "${probes#* }" = 0 ]; then
     pass "every discovery probe (${probes% *}) asks for no SYN retransmissions before it connects"
 else
     fail "discovery probes, and those not asking for no SYN retransmissions: $probes"
+fi
+
+# On completion ports Asio makes no sockets of its own; waiting with select(),
+# it made a loopback pair for each event loop, with SO_REUSEADDR. No socket of
+# either launcher, the serving one or the one that handed over, carries it.
+options_set=$(cat "$work/first.trace" "$work/second.trace" | grep -c 'trace:winsock:setsockopt socket ' || true)
+reused=$(cat "$work/first.trace" "$work/second.trace" | grep 'trace:winsock:setsockopt socket .* name SO_REUSEADDR,' |
+    sed 's/.*setsockopt socket \(0x[0-9a-f]*\),.*/\1/' | tr '\n' ' ')
+if [ "$options_set" -gt 0 ] && [ -z "$reused" ]; then
+    pass "no socket of the launcher's own carries SO_REUSEADDR ($options_set options set in all)"
+else
+    fail "sockets with SO_REUSEADDR: '$reused' ($options_set options set in all)"
 fi
 
 # The executable alone, with no Resources/app beside its folder.
