@@ -1,9 +1,8 @@
 // Opens by the wide path, and reads kind, length and time through the handle.
 // Only a file on a disk is a regular file: a name of a device (NUL, CON, COM1)
 // opens a character device, and a pipe's name a pipe. The handle is not
-// inheritable, and is held by a C runtime descriptor, which closes it.
-#include <fcntl.h>
-#include <io.h>
+// inheritable, and is served through as it is: a C runtime descriptor for each
+// would bound the replies in flight by the runtime's table (2048 in msvcrt).
 #include <windows.h>
 
 #include "sys/served_file.hpp"
@@ -48,16 +47,10 @@ OpenedFile openForServing(const std::string& path) {
         opened.outOfDescriptors = outOfHandles(::GetLastError());
         return opened;
     }
+    opened.file.reset(reinterpret_cast<NativeFile>(file));
     BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = ::GetFileInformationByHandle(file, &information) != 0;
-    opened.fd.reset(::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY));
-    if (!opened.fd.valid()) {
-        ::CloseHandle(file);
-        opened.outOfDescriptors = true;
-        return opened;
-    }
-    if (!known) {
-        opened.fd.reset();
+    if (!::GetFileInformationByHandle(file, &information)) {
+        opened.file.reset();
         return opened;
     }
     opened.kind = kindOf(file, information);

@@ -200,6 +200,44 @@ if [ "$(curl -s --max-time 30 http://127.0.0.1:8765/start.html)" = "<p>andere</p
 else
     fail "the first argument's folder was not served: $(cat "$work/argument.out")"
 fi
+
+# Large replies go out straight from the file's handle: whole, one range, and
+# several as multipart, each part's bytes from its own offset.
+other="$user_dir/Andere App"
+head -c $((16 * 1024 * 1024)) /dev/urandom >"$other/large.bin"
+tail -c +70001 "$other/large.bin" | head -c 8930001 >"$work/part.expected"
+curl -s --max-time 60 -o "$work/large.body" http://127.0.0.1:8765/large.bin || true
+curl -s --max-time 60 -D "$work/part.head" -o "$work/part.body" -H "Range: bytes=70000-9000000" \
+    http://127.0.0.1:8765/large.bin || true
+curl -s --max-time 60 -D "$work/parts.head" -o "$work/parts.body" \
+    -H "Range: bytes=100-300000,5000000-5999999" http://127.0.0.1:8765/large.bin || true
+if cmp -s "$work/large.body" "$other/large.bin" && [ "$(status_of "$work/part.head")" = 206 ] &&
+    cmp -s "$work/part.body" "$work/part.expected" &&
+    python3 - "$work/parts.head" "$work/parts.body" "$other/large.bin" <<'CHECK'
+import sys
+head, body, whole = (open(name, "rb").read() for name in sys.argv[1:])
+boundary = head.split(b"boundary=", 1)[1].split(b"\r\n", 1)[0]
+parts = body.split(b"--" + boundary)[1:-1]
+ranges = [(100, 300000), (5000000, 5999999)]
+sys.exit(len(parts) != 2 or any(
+    part.split(b"\r\n\r\n", 1)[1].removesuffix(b"\r\n") != whole[start:end + 1]
+    for part, (start, end) in zip(parts, ranges)))
+CHECK
+then
+    pass "a 16 MiB file whole, a range of it and two ranges as multipart, sent from its handle"
+else
+    fail "the large file: $(tr -d '\r' <"$work/part.head" | tr '\n' '|') $(tr -d '\r' <"$work/parts.head" | tr '\n' '|')"
+fi
+
+# More replies of a file in flight at once than a C runtime has descriptors
+# (msvcrt has 2048): each holds only the file's handle, and another file is
+# still served beside them.
+in_flight=$("$here/replies_in_flight.py" 8765 2100 /large.bin /start.html || true)
+if [ "$in_flight" = "2100 200" ]; then
+    pass "2100 replies of one file in flight at once, and another file served beside them"
+else
+    fail "replies in flight that began with 200, and the other file's status: $in_flight (2100 200)"
+fi
 wineserver -k 2>/dev/null || true
 wait 2>/dev/null || true
 
