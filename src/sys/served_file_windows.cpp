@@ -7,21 +7,11 @@
 
 #include "sys/served_file.hpp"
 #include "sys/wide_text.hpp"
+#include "sys/windows_file_time.hpp"
 
 namespace velandrix {
 
 namespace {
-
-// FILETIME counts 100 ns from 1601; time_t seconds from 1970.
-timespec timeOf(const FILETIME& time) {
-    constexpr std::uint64_t from1601To1970 = 116444736000000000ull;
-    const std::uint64_t ticks = (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
-    const std::uint64_t since1970 = ticks > from1601To1970 ? ticks - from1601To1970 : 0;
-    timespec converted{};
-    converted.tv_sec = static_cast<time_t>(since1970 / 10000000);
-    converted.tv_nsec = static_cast<long>(since1970 % 10000000 * 100);
-    return converted;
-}
 
 OpenedFile::Kind kindOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& information) {
     if (::GetFileType(file) != FILE_TYPE_DISK) return OpenedFile::Kind::other;
@@ -55,7 +45,9 @@ OpenedFile openForServing(const std::string& path) {
     }
     opened.kind = kindOf(file, information);
     opened.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
-    opened.modified = timeOf(information.ftLastWriteTime);
+    const FILETIME& written = information.ftLastWriteTime;
+    opened.modified = timeOfWindowsTicks(static_cast<std::int64_t>(
+        (std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime));
     return opened;
 }
 

@@ -229,6 +229,19 @@ else
     fail "the large file: $(tr -d '\r' <"$work/part.head" | tr '\n' '|') $(tr -d '\r' <"$work/parts.head" | tr '\n' '|')"
 fi
 
+# A file dated before 1970 keeps its date, as on other systems.
+echo "<p>alt</p>" >"$other/old.html"
+touch -d "1969-12-31 00:00 UTC" "$other/old.html"
+curl -s --max-time 30 -D "$work/old.head" -o /dev/null http://127.0.0.1:8765/old.html || true
+old_status=$(curl -s --max-time 30 -o /dev/null -w '%{http_code}' \
+    -H "If-Modified-Since: Wed, 31 Dec 1969 00:00:00 GMT" http://127.0.0.1:8765/old.html || true)
+if [ "$(header_of "$work/old.head" Last-Modified)" = "Wed, 31 Dec 1969 00:00:00 GMT" ] &&
+    [ "$old_status" = 304 ]; then
+    pass "a file dated 1969-12-31 has its Last-Modified, and a conditional request on it is answered 304"
+else
+    fail "the file dated 1969: $(tr -d '\r' <"$work/old.head" | tr '\n' '|'), the conditional request $old_status"
+fi
+
 # More replies of a file in flight at once than a C runtime has descriptors
 # (msvcrt has 2048): each holds only the file's handle, and another file is
 # still served beside them.
