@@ -48,7 +48,7 @@ class Server {
               kept(context.get_executor()) {}
         boost::asio::io_context& context;
         boost::asio::ip::tcp::acceptor acceptor;
-        // The pause after running out of descriptors; closing cuts it short.
+        // The pause after a failed accept; closing cuts it short.
         boost::asio::steady_timer pauseTimer;
         // The connections it serves that wait for their first request.
         TimedWaits firstRequests;
