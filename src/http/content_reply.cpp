@@ -63,14 +63,14 @@ struct LearnedContent {
 
 // Asks for the stated length and one byte more: a file whose status holds is
 // read in one call, as a short read of a regular file meets its end.
-LearnedContent readToLearnLength(int fd, std::size_t stated) {
+LearnedContent readToLearnLength(NativeFile file, std::size_t stated) {
     constexpr std::size_t readSize = 16 * 1024;
     LearnedContent content;
     std::size_t ask = stated > 0 ? stated + 1 : readSize;
     for (;;) {
         const std::size_t had = content.bytes.size();
         content.bytes.resize(had + ask);
-        const std::int64_t got = readFileNext(fd, content.bytes.data() + had, ask);
+        const std::int64_t got = readFileNext(file, content.bytes.data() + had, ask);
         content.bytes.resize(had + static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
         if (got < 0) {
             content.failed = true;
@@ -84,7 +84,7 @@ LearnedContent readToLearnLength(int fd, std::size_t stated) {
 
 // Where the reply's bytes come from: the open file, or what was read from it to learn its length.
 struct Source {
-    int file;
+    NativeFile file;
     std::optional<std::string> bytes;
 };
 
@@ -147,7 +147,7 @@ void multipartBody(Reply& reply, const std::vector<ByteRange>& ranges, const Sou
 
 // The whole content, as it is read: what was read to learn its length, then the
 // rest of the file. No range of it can be named.
-void wholeAsRead(Reply& reply, std::string learned, UniqueFd file) {
+void wholeAsRead(Reply& reply, std::string learned, UniqueFile file) {
     reply.status = 200;
     reply.body.pieces.clear();
     reply.body.pieces.emplace_back(std::move(learned));

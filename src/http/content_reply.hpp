@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "http/message.hpp"
-#include "sys/unique_fd.hpp"
+#include "sys/unique_file.hpp"
 
 namespace velandrix::http {
 
-// An open file and its size, taken from the descriptor.
+// An open file and its size, taken from the open file.
 struct FileContent {
-    UniqueFd file;
+    UniqueFile file;
     std::uint64_t size = 0;
 };
 

@@ -14,7 +14,7 @@
 
 #include "http/reply_fields.hpp"
 #include "http/request_target.hpp"
-#include "sys/unique_fd.hpp"
+#include "sys/unique_file.hpp"
 
 namespace velandrix::http {
 
@@ -47,7 +47,7 @@ inline constexpr std::size_t readIntoMemoryLength = 64 * 1024;
 
 // A body made of text pieces and spans of one open file, in the order they are sent.
 struct Body {
-    UniqueFd file;
+    UniqueFile file;
     std::vector<std::variant<std::string, FileSpan>> pieces;
     // After the pieces, the file's bytes from its read position to its end, sent
     // as they are read: their number is not known before the end is met.

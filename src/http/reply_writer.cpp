@@ -13,12 +13,9 @@
 #include <tuple>
 #include <vector>
 
-#ifdef VELANDRIX_HAVE_SENDFILE
-#include <sys/sendfile.h>
-#endif
-
 #include "http/completion.hpp"
 #include "http/date.hpp"
+#include "http/file_spans.hpp"
 #include "media/sniffer.hpp"
 #include "sys/file_reading.hpp"
 #include "sys/socket_io.hpp"
@@ -39,60 +36,6 @@ error_code lastError() {
     return error_code(errno, boost::system::generic_category());
 }
 
-const error_code fileShrank = make_error_code(boost::system::errc::io_error);
-
-// Reads file bytes that go into a gathered write.
-error_code readSpan(int fd, const FileSpan& span, std::string& out) {
-    out.resize(static_cast<std::size_t>(span.length));
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const std::int64_t got =
-            readFileAt(fd, out.data() + done, out.size() - done, span.offset + done);
-        if (got < 0) return lastError();
-        if (got == 0) return fileShrank;
-        done += static_cast<std::size_t>(got);
-    }
-    return {};
-}
-
-#ifdef VELANDRIX_HAVE_SENDFILE
-asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span) {
-    off_t offset = static_cast<off_t>(span.offset);
-    std::uint64_t left = span.length;
-    while (left > 0) {
-        const ssize_t sent =
-            ::sendfile(client.fd(), fd, &offset,
-                       static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)));
-        if (sent > 0) {
-            left -= static_cast<std::uint64_t>(sent);
-        } else if (sent == 0) {
-            co_return fileShrank;  // the announced length can no longer be met
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            auto [ec] =
-                co_await client.socket().async_wait(asio::socket_base::wait_write, awaitTuple);
-            if (ec) co_return ec;
-        } else if (errno != EINTR) {
-            co_return lastError();
-        }
-    }
-    co_return error_code{};
-}
-#else
-asio::awaitable<error_code> sendSpan(ClientSocket& client, int fd, FileSpan span) {
-    std::string chunk;
-    while (span.length > 0) {
-        const FileSpan part{span.offset,
-                            std::min<std::uint64_t>(span.length, readIntoMemoryLength)};
-        if (auto ec = readSpan(fd, part, chunk)) co_return ec;
-        auto [ec, n] = co_await asio::async_write(client.socket(), asio::buffer(chunk), awaitTuple);
-        if (ec) co_return ec;
-        span.offset += part.length;
-        span.length -= part.length;
-    }
-    co_return error_code{};
-}
-#endif
-
 // Collects the pieces that go out together in one gathered write.
 class Gather {
   public:
@@ -106,9 +49,9 @@ class Gather {
         size_ += bytes.size();
     }
     // Reads a small file span into owned storage and adds it.
-    error_code addFromFile(int fd, const FileSpan& span) {
+    error_code addFromFile(NativeFile file, const FileSpan& span) {
         owned_.emplace_back();
-        if (auto ec = readSpan(fd, span, owned_.back())) return ec;
+        if (auto ec = readFileSpan(file, span, owned_.back())) return ec;
         add(owned_.back());
         return {};
     }
@@ -253,7 +196,7 @@ asio::awaitable<error_code> writeReply(ClientSocket& client, Reply& reply, const
             }
             client.sendPromptly();
             if (auto ec = co_await gather.flush(client)) co_return ec;
-            if (auto ec = co_await sendSpan(client, reply.body.file.get(), span)) co_return ec;
+            if (auto ec = co_await sendFileSpan(client, reply.body.file.get(), span)) co_return ec;
         }
     }
     co_return co_await gather.flush(client);

@@ -1,6 +1,6 @@
 // Accepting and sharing out. Closing is one call: every connection and the
 // listeners close, and once their last operations have ended the event loops
-// run out of work and serving returns; a failing listener stops them at once.
+// run out of work and serving returns.
 #include "http/server.hpp"
 
 #include <unistd.h>
@@ -8,10 +8,10 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
-#include <cerrno>
 
+#include "http/accept_failures.hpp"
+#include "http/accepting.hpp"
 #include "http/completion.hpp"
-#include "sys/stream_socket.hpp"
 #include "sys/write_all.hpp"
 
 namespace velandrix::http {
@@ -24,38 +24,6 @@ namespace {
 
 constexpr auto firstAcceptPause = 5ms;
 constexpr auto longestAcceptPause = 1s;
-
-// Failures that pass once descriptors or memory are free again.
-bool isTemporary(const error_code& ec) {
-    const int error = ec.value();
-    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
-}
-
-// The client gave up before it was accepted, a signal came in between, or (on
-// Linux) the new connection already carries a network error: nothing to serve,
-// but the listener is fine.
-bool isSpurious(const error_code& ec) {
-    switch (ec.value()) {
-        case EAGAIN:
-        case EINTR:
-        case ECONNABORTED:
-        case EPROTO:
-        case ENETDOWN:
-        case ENOPROTOOPT:
-#ifdef EHOSTDOWN
-        case EHOSTDOWN:
-#endif
-        case EHOSTUNREACH:
-        case EOPNOTSUPP:
-        case ENETUNREACH:
-#ifdef ENONET
-        case ENONET:
-#endif
-            return true;
-        default:
-            return false;
-    }
-}
 
 void reportAcceptFailure(const error_code& ec, std::chrono::milliseconds pause) {
     writeAll(STDERR_FILENO, "Velandrix: accepting a connection failed (" + ec.message() +
@@ -73,25 +41,17 @@ Server::Server(Handler handler, std::chrono::steady_clock::duration readHeaderLi
 }
 
 std::string Server::serve(UniqueSocket listener) {
-    for (auto& loop : loops_) {
-        UniqueSocket fd = duplicateListener(listener.get());
-        if (!fd.valid()) return lastSocketError().message();
+    auto listeners = acceptingListeners(std::move(listener), loops_.size());
+    if (!listeners.ok()) return listeners.error;
+    for (std::size_t i = 0; i < listeners.value.size(); ++i) {
         error_code ec;
-        loop->acceptor.assign(asio::ip::tcp::v4(), fd.get(), ec);
+        loops_[i]->acceptor.assign(asio::ip::tcp::v4(), listeners.value[i].get(), ec);
         if (ec) return ec.message();
-        fd.release();
-    }
-    // The descriptors share one open file: one switch makes each non-blocking.
-    error_code ec;
-    loops_.front()->acceptor.native_non_blocking(true, ec);
-    if (ec) return ec.message();
-    listener.reset();
-    for (auto& loop : loops_) {
-        asio::co_spawn(loop->context, acceptLoop(*loop), asio::detached);
+        listeners.value[i].release();
+        asio::co_spawn(loops_[i]->context, acceptLoop(*loops_[i]), asio::detached);
     }
     threads_.run();
-    std::lock_guard lock(mutex_);
-    return error_;
+    return {};
 }
 
 void Server::close() {
@@ -104,46 +64,35 @@ void Server::close() {
             loop.pauseTimer.cancel();
             loop.firstRequests.close();
             loop.closings.close();
+            loop.kept.reset();
         });
     }
 }
 
-// Takes every connection that waits, then waits for more: the listener signals
-// a change, not a state, so it is emptied before each wait.
+// Accepts until the server is closed: no failure to accept ends serving, since
+// the listener outlives whatever failed.
 asio::awaitable<void> Server::acceptLoop(Loop& accepting) {
     auto pause = std::chrono::milliseconds(firstAcceptPause);
-    std::string error;
     while (!closed_) {
-        UniqueSocket fd = acceptConnection(accepting.acceptor.native_handle());
-        const error_code ec = fd.valid() ? error_code{} : lastSocketError();
+        auto [ec, fd] = co_await acceptNext(accepting.acceptor);
         if (!ec) {
             pause = firstAcceptPause;
             startConnection(servingLoop(accepting), std::move(fd));
-        } else if (ec == boost::system::errc::operation_would_block ||
-                   ec == boost::system::errc::resource_unavailable_try_again) {
-            auto [waitError] =
-                co_await accepting.acceptor.async_wait(asio::socket_base::wait_read, awaitTuple);
-            if (waitError && !closed_) error = waitError.message();
-            if (waitError) break;
-        } else if (isTemporary(ec)) {
+        } else if (!closed_ && retryAfter(ec) == AcceptRetry::afterPause) {
             reportAcceptFailure(ec, pause);
             accepting.pauseTimer.expires_after(pause);
             co_await accepting.pauseTimer.async_wait(awaitTuple);
             pause = std::min(pause * 2, std::chrono::milliseconds(longestAcceptPause));
-        } else if (!isSpurious(ec)) {
-            error = ec.message();
-            break;
         }
     }
     error_code ignored;
     accepting.acceptor.close(ignored);
-    acceptLoopEnded(error);
 }
 
 // A client goes to the thread that accepts it unless that thread serves two or
 // more connections beyond the least busy one: a thread woken for a burst of new
 // clients may take several of them before the others wake, and they are shared
-// out here.
+// out here, as are all where one thread accepts for all.
 Server::Loop& Server::servingLoop(Loop& accepting) {
     Loop* least = &accepting;
     for (auto& loop : loops_) {
@@ -165,18 +114,6 @@ void Server::startConnection(Loop& serving, UniqueSocket fd) {
         std::make_shared<Connection>(std::move(socket), handler_, serving.firstRequests,
                                      serving.closings, readHeaderLimit_),
         [&serving] { --serving.open; });
-}
-
-// A failing listener ends serving at once: the tasks beside the server, such as
-// the idle watchdog, would otherwise keep their event loop running.
-void Server::acceptLoopEnded(const std::string& error) {
-    if (error.empty()) return;
-    {
-        std::lock_guard lock(mutex_);
-        if (error_.empty()) error_ = error;
-    }
-    close();
-    threads_.stop();
 }
 
 }  // namespace velandrix::http

@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,8 +25,8 @@ class Server {
     Server(Handler handler, std::chrono::steady_clock::duration readHeaderLimit,
            unsigned threads = servingThreadCount());
 
-    // Serves on the listening socket until close(). Returns the error that ended
-    // serving, or the empty text when the server was closed.
+    // Serves on the listening socket until close(). Returns the error that kept
+    // it from serving, or the empty text once the server was closed.
     std::string serve(UniqueSocket listener);
 
     // Stops accepting and closes every connection at once. Safe from any thread.
@@ -36,18 +36,19 @@ class Server {
     boost::asio::any_io_executor executor() { return threads_.context(0).get_executor(); }
 
   private:
-    // A serving thread's event loop, with its own descriptor of the listening
-    // socket, so that a connection starts on the thread that took it.
+    // A serving thread's event loop, with the listening socket it accepts on
+    // where it has one.
     struct Loop {
         Loop(boost::asio::io_context& context, std::chrono::steady_clock::duration readHeaderLimit)
             : context(context),
               acceptor(context),
               pauseTimer(context),
               firstRequests(context, readHeaderLimit),
-              closings(context, Connection::closingTime) {}
+              closings(context, Connection::closingTime),
+              kept(context.get_executor()) {}
         boost::asio::io_context& context;
         boost::asio::ip::tcp::acceptor acceptor;
-        // The pause after running out of descriptors; closing cuts it short.
+        // The pause after a failed accept; closing cuts it short.
         boost::asio::steady_timer pauseTimer;
         // The connections it serves that wait for their first request.
         TimedWaits firstRequests;
@@ -55,12 +56,14 @@ class Server {
         TimedWaits closings;
         // The connections its thread serves.
         std::atomic<int> open{0};
+        // Keeps a loop that does not accept running until the server closes,
+        // for the connections it will be given.
+        boost::asio::executor_work_guard<boost::asio::io_context::executor_type> kept;
     };
 
     boost::asio::awaitable<void> acceptLoop(Loop& accepting);
     Loop& servingLoop(Loop& accepting);
     void startConnection(Loop& serving, UniqueSocket fd);
-    void acceptLoopEnded(const std::string& error);
 
     ServingThreads threads_;
     std::vector<std::unique_ptr<Loop>> loops_;
@@ -68,8 +71,6 @@ class Server {
     std::chrono::steady_clock::duration readHeaderLimit_;
     ConnectionManager connections_;
     std::atomic<bool> closed_{false};
-    std::mutex mutex_;
-    std::string error_;
 };
 
 }  // namespace velandrix::http

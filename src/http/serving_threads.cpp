@@ -31,8 +31,4 @@ void ServingThreads::run() {
     for (auto& thread : threads) thread.join();
 }
 
-void ServingThreads::stop() {
-    for (auto& context : contexts_) context->stop();
-}
-
 }  // namespace velandrix::http

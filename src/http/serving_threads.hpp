@@ -20,11 +20,8 @@ class ServingThreads {
     boost::asio::io_context& context(std::size_t index) { return *contexts_[index]; }
 
     // Runs every event loop, the first on the calling thread, until each has run
-    // out of work or stop() is called.
+    // out of work.
     void run();
-
-    // Makes every event loop return, dropping whatever work it still has. Safe from any thread.
-    void stop();
 
   private:
     std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;

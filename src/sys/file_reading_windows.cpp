@@ -1,7 +1,6 @@
 // Reads through the file's own handle with ReadFile; a read at an offset names
 // it in the OVERLAPPED structure, which on a synchronous handle also moves the
 // read position there.
-#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -13,8 +12,8 @@ namespace velandrix {
 
 namespace {
 
-std::int64_t readFile(int fd, char* data, std::size_t size, OVERLAPPED* at) {
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+std::int64_t readFile(NativeFile file, char* data, std::size_t size, OVERLAPPED* at) {
+    const auto handle = reinterpret_cast<HANDLE>(file);
     const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD got = 0;
     if (::ReadFile(handle, data, ask, &got, at)) return got;
@@ -25,15 +24,19 @@ std::int64_t readFile(int fd, char* data, std::size_t size, OVERLAPPED* at) {
 
 }  // namespace
 
-std::int64_t readFileAt(int fd, char* data, std::size_t size, std::uint64_t offset) {
+void closeFile(NativeFile file) {
+    ::CloseHandle(reinterpret_cast<HANDLE>(file));
+}
+
+std::int64_t readFileAt(NativeFile file, char* data, std::size_t size, std::uint64_t offset) {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return readFile(fd, data, size, &at);
+    return readFile(file, data, size, &at);
 }
 
-std::int64_t readFileNext(int fd, char* data, std::size_t size) {
-    return readFile(fd, data, size, nullptr);
+std::int64_t readFileNext(NativeFile file, char* data, std::size_t size) {
+    return readFile(file, data, size, nullptr);
 }
 
 }  // namespace velandrix

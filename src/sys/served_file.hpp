@@ -5,14 +5,14 @@
 #include <ctime>
 #include <string>
 
-#include "sys/unique_fd.hpp"
+#include "sys/unique_file.hpp"
 
 namespace velandrix {
 
 struct OpenedFile {
     enum class Kind { regular, directory, other };
     // Invalid when the file could not be opened.
-    UniqueFd fd;
+    UniqueFile file;
     Kind kind = Kind::other;
     std::uint64_t size = 0;
     timespec modified{};

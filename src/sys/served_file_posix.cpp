@@ -32,10 +32,10 @@ OpenedFile::Kind kindOf(const struct stat& status) {
 
 OpenedFile openForServing(const std::string& path) {
     OpenedFile opened;
-    opened.fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    opened.file.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat status {};
-    if (opened.fd.valid() && ::fstat(opened.fd.get(), &status) != 0) opened.fd.reset();
-    if (!opened.fd.valid()) {
+    if (opened.file.valid() && ::fstat(opened.file.get(), &status) != 0) opened.file.reset();
+    if (!opened.file.valid()) {
         opened.outOfDescriptors = errno == EMFILE || errno == ENFILE;
         return opened;
     }

@@ -1,28 +1,17 @@
 // Opens by the wide path, and reads kind, length and time through the handle.
 // Only a file on a disk is a regular file: a name of a device (NUL, CON, COM1)
 // opens a character device, and a pipe's name a pipe. The handle is not
-// inheritable, and is held by a C runtime descriptor, which closes it.
-#include <fcntl.h>
-#include <io.h>
+// inheritable, and is served through as it is: a C runtime descriptor for each
+// would bound the replies in flight by the runtime's table (2048 in msvcrt).
 #include <windows.h>
 
 #include "sys/served_file.hpp"
 #include "sys/wide_text.hpp"
+#include "sys/windows_file_time.hpp"
 
 namespace velandrix {
 
 namespace {
-
-// FILETIME counts 100 ns from 1601; time_t seconds from 1970.
-timespec timeOf(const FILETIME& time) {
-    constexpr std::uint64_t from1601To1970 = 116444736000000000ull;
-    const std::uint64_t ticks = (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
-    const std::uint64_t since1970 = ticks > from1601To1970 ? ticks - from1601To1970 : 0;
-    timespec converted{};
-    converted.tv_sec = static_cast<time_t>(since1970 / 10000000);
-    converted.tv_nsec = static_cast<long>(since1970 % 10000000 * 100);
-    return converted;
-}
 
 OpenedFile::Kind kindOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& information) {
     if (::GetFileType(file) != FILE_TYPE_DISK) return OpenedFile::Kind::other;
@@ -48,21 +37,17 @@ OpenedFile openForServing(const std::string& path) {
         opened.outOfDescriptors = outOfHandles(::GetLastError());
         return opened;
     }
+    opened.file.reset(reinterpret_cast<NativeFile>(file));
     BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = ::GetFileInformationByHandle(file, &information) != 0;
-    opened.fd.reset(::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY));
-    if (!opened.fd.valid()) {
-        ::CloseHandle(file);
-        opened.outOfDescriptors = true;
-        return opened;
-    }
-    if (!known) {
-        opened.fd.reset();
+    if (!::GetFileInformationByHandle(file, &information)) {
+        opened.file.reset();
         return opened;
     }
     opened.kind = kindOf(file, information);
     opened.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
-    opened.modified = timeOf(information.ftLastWriteTime);
+    const FILETIME& written = information.ftLastWriteTime;
+    opened.modified = timeOfWindowsTicks(static_cast<std::int64_t>(
+        (std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime));
     return opened;
 }
 

@@ -15,15 +15,6 @@ UniqueSocket openStreamSocket(int family);
 // retries a refused connect for seconds (Windows), told not to.
 UniqueSocket openProbeSocket(int family);
 
-// A connection taken from the listening socket: non-blocking, never inherited
-// and kept from raising SIGPIPE; invalid when none was taken, with
-// lastSocketError() set.
-UniqueSocket acceptConnection(NativeSocket listener);
-
-// Another socket on the same listener, never inherited, so that each serving
-// thread's event loop owns one; invalid on failure, with lastSocketError() set.
-UniqueSocket duplicateListener(NativeSocket listener);
-
 // Why the last of the calls above failed on this thread, as a POSIX error
 // number in the generic category on every platform.
 boost::system::error_code lastSocketError();

@@ -32,30 +32,6 @@ UniqueSocket openProbeSocket(int family) {
     return openStreamSocket(family);
 }
 
-// accept4 sets both flags in the one call; elsewhere they follow at once. A
-// connection that cannot be set up (macOS refuses options on one the client has
-// already reset) fails as an aborted connection: the listener is fine.
-UniqueSocket acceptConnection(NativeSocket listener) {
-#ifdef VELANDRIX_HAVE_ACCEPT4
-    UniqueSocket fd(::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (!fd.valid()) return fd;
-    bool ready = true;
-#else
-    UniqueSocket fd(::accept(listener, nullptr, nullptr));
-    if (!fd.valid()) return fd;
-    bool ready = ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC) == 0 &&
-                 ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK) == 0;
-#endif
-    if (ready && keepFromSignalling(fd.get())) return fd;
-    fd.reset();
-    errno = ECONNABORTED;
-    return fd;
-}
-
-UniqueSocket duplicateListener(NativeSocket listener) {
-    return UniqueSocket(::fcntl(listener, F_DUPFD_CLOEXEC, 0));
-}
-
 boost::system::error_code lastSocketError() {
     return {errno, boost::system::generic_category()};
 }

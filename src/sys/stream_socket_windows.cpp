@@ -1,4 +1,4 @@
-// Sockets on Winsock. Every socket is opened or marked not inheritable:
+// Sockets on Winsock. Every socket is opened not inheritable:
 // Windows hands inheritable handles, sockets among them, to any program started
 // with handle inheritance, and a browser holding the listener would keep the
 // port after the launcher ends. Errors are passed on as POSIX error numbers,
@@ -63,15 +63,6 @@ UniqueSocket failed() {
     return UniqueSocket();
 }
 
-bool makeNonBlocking(NativeSocket socket) {
-    u_long on = 1;
-    return ::ioctlsocket(socket, FIONBIO, &on) == 0;
-}
-
-bool makeNotInheritable(NativeSocket socket) {
-    return ::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0) != 0;
-}
-
 }  // namespace
 
 void closeSocket(NativeSocket socket) {
@@ -97,29 +88,6 @@ UniqueSocket openProbeSocket(int family) {
     DWORD returned = 0;
     ::WSAIoctl(socket.get(), SIO_TCP_INITIAL_RTO, &once, sizeof once, nullptr, 0, &returned,
                nullptr, nullptr);
-    return socket;
-}
-
-// An accepted socket takes its listener's inheritability, so the mark is set
-// again on each; a connection that cannot be set up fails as an aborted one.
-UniqueSocket acceptConnection(NativeSocket listener) {
-    UniqueSocket socket(::accept(listener, nullptr, nullptr));
-    if (!socket.valid()) return failed();
-    if (makeNotInheritable(socket.get()) && makeNonBlocking(socket.get())) return socket;
-    socket.reset();
-    lastError = ECONNABORTED;
-    return socket;
-}
-
-// A duplicate made for this same process, opened not inheritable and
-// non-blocking as the listener is: each duplicate keeps its own mode here.
-UniqueSocket duplicateListener(NativeSocket listener) {
-    WSAPROTOCOL_INFOW info{};
-    if (::WSADuplicateSocketW(listener, ::GetCurrentProcessId(), &info) != 0) return failed();
-    UniqueSocket socket(::WSASocketW(FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO,
-                                     &info, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
-    if (!socket.valid()) return failed();
-    if (!makeNonBlocking(socket.get())) return failed();
     return socket;
 }
 

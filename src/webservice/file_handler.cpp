@@ -16,7 +16,7 @@ namespace velandrix {
 namespace {
 
 bool isDirectory(const OpenedFile& opened, const std::string& filePath) {
-    if (opened.fd.valid()) return opened.kind == OpenedFile::Kind::directory;
+    if (opened.file.valid()) return opened.kind == OpenedFile::Kind::directory;
     // A directory that may be searched but not read still serves its index.html.
     auto status = fileStatus(filePath);
     return status.ok() && status.value.isDirectory;
@@ -48,7 +48,7 @@ void serveFile(const std::string& root, const http::Request& request, http::Repl
     }
     if (opened.outOfDescriptors) return http::errorReply(reply, "Service unavailable", 503);
     // Only regular files are served: a device or a pipe has no length to announce.
-    if (!opened.fd.valid() || opened.kind != OpenedFile::Kind::regular) {
+    if (!opened.file.valid() || opened.kind != OpenedFile::Kind::regular) {
         return http::errorReply(reply, http::notFoundText, 404);
     }
 
@@ -57,7 +57,7 @@ void serveFile(const std::string& root, const http::Request& request, http::Repl
         reply.set(boost::beast::http::field::content_type, type);
     }
     http::serveBytes(request, reply, path::lastElement(logicalPath), opened.modified,
-                     {std::move(opened.fd), opened.size});
+                     {std::move(opened.file), opened.size});
 }
 
 }  // namespace velandrix

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -219,6 +220,23 @@ class CaughtStandardError {
     }
     ~CaughtStandardError() { release(); }
 
+    // Whether `text` was written within `limit`; what came stays caught.
+    bool waitFor(std::string_view text, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (caught_.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            pollfd ready{pipe_[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char chunk[512];
+            const ssize_t n = ::read(pipe_[0], chunk, sizeof chunk);
+            if (n <= 0) return false;
+            caught_.append(chunk, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
     // Gives standard error back, and what was written to it meanwhile.
     std::string release() {
         if (saved_ < 0) return {};
@@ -226,7 +244,7 @@ class CaughtStandardError {
         ::close(saved_);
         ::close(pipe_[1]);
         saved_ = -1;
-        std::string caught;
+        std::string caught = std::move(caught_);
         char chunk[512];
         for (ssize_t n; (n = ::read(pipe_[0], chunk, sizeof chunk)) > 0;) caught.append(chunk, n);
         ::close(pipe_[0]);
@@ -236,6 +254,7 @@ class CaughtStandardError {
   private:
     int pipe_[2] = {-1, -1};
     int saved_ = -1;
+    std::string caught_;
 };
 
 // A handler that throws ends its own connection and no other, and the exception
@@ -264,19 +283,30 @@ TEST(ServerCloseTest, AStrayExceptionEndsOnlyItsConnectionAndIsReported) {
     EXPECT_EQ(caught.release(), "Velandrix: a connection ended on an exception: handler broke\n");
 }
 
-// A listener that fails ends serving with its error at once, though a task
-// beside the server, as the idle watchdog is, still waits on its event loop.
-TEST(ServerCloseTest, AFailingListenerEndsServingAtOnce) {
-    http::Server server([](const http::Request&, http::Reply&) {}, 10s);
-    boost::asio::steady_timer watchdog(server.executor(), 1h);
-    watchdog.async_wait([](boost::system::error_code) {});
-    auto served = std::async(std::launch::async, [&server] {
-        return server.serve(openStreamSocket(AF_INET));  // never listens: accepting fails
-    });
-    const auto status = served.wait_for(5s);
-    boost::asio::post(server.executor(), [&watchdog] { watchdog.cancel(); });
-    EXPECT_EQ(status, std::future_status::ready);
-    EXPECT_NE(served.get(), "");
+// No failure to accept ends serving, not even one nobody foresaw: a listener that
+// never listens fails each accept as an invalid argument (as Wine's does out of
+// handles), and is waited out with growing pauses, each said on standard error,
+// until the server is closed. A task beside the server, as the idle watchdog is,
+// still waits on its event loop meanwhile.
+TEST(ServerCloseTest, AFailingListenerIsWaitedOutUntilTheServerCloses) {
+    CaughtStandardError caught;
+    {
+        http::Server server([](const http::Request&, http::Reply&) {}, 10s, 1);
+        boost::asio::steady_timer watchdog(server.executor(), 1h);
+        watchdog.async_wait([](boost::system::error_code) {});
+        auto served = std::async(std::launch::async, [&server] {
+            return server.serve(openStreamSocket(AF_INET));  // never listens: accepting fails
+        });
+        EXPECT_TRUE(caught.waitFor("retrying in 20 ms\n", 10s));
+        EXPECT_EQ(served.wait_for(0s), std::future_status::timeout);
+        server.close();
+        boost::asio::post(server.executor(), [&watchdog] { watchdog.cancel(); });
+        EXPECT_EQ(served.get(), "");
+    }
+    const std::string failure = "Velandrix: accepting a connection failed (Invalid argument); ";
+    EXPECT_TRUE(caught.release().starts_with(failure + "retrying in 5 ms\n" + failure +
+                                             "retrying in 10 ms\n" + failure +
+                                             "retrying in 20 ms\n"));
 }
 
 TEST(ServerCloseTest, ManyConcurrentPingsAndDownloads) {

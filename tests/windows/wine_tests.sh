@@ -146,16 +146,29 @@ else
 fi
 # Each probe socket is told to send its SYN once; Wine answers that it does not
 # know the setting, and the probe goes on without it, as the hand-over shows.
+# The probe connects with ConnectEx on a completion port.
 probes=$(awk '
     /WSASocketW created / { told[$NF] = 0 }
     /WSAIoctl socket .*_WSAIOW\(IOC_VENDOR, 17\)/ { s = $3; sub(/,$/, "", s); told[s] = 1 }
-    /trace:winsock:connect socket .*port 87[6-8][0-9] / {
+    /trace:winsock:(WS2_ConnectEx|connect) socket .*port 87[6-8][0-9] / {
         s = $3; sub(/,$/, "", s); probes++; if (!told[s]) untold++ }
     END { print probes + 0, untold + 0 }' "$work/second.trace")
 if [ "${probes% *}" -gt 0 ] && [ "${probes#* }" = 0 ]; then
     pass "every discovery probe (${probes% *}) asks for no SYN retransmissions before it connects"
 else
     fail "discovery probes, and those not asking for no SYN retransmissions: $probes"
+fi
+
+# On completion ports Asio makes no sockets of its own; waiting with select(),
+# it made a loopback pair for each event loop, with SO_REUSEADDR. No socket of
+# either launcher, the serving one or the one that handed over, carries it.
+options_set=$(cat "$work/first.trace" "$work/second.trace" | grep -c 'trace:winsock:setsockopt socket ' || true)
+reused=$(cat "$work/first.trace" "$work/second.trace" | grep 'trace:winsock:setsockopt socket .* name SO_REUSEADDR,' |
+    sed 's/.*setsockopt socket \(0x[0-9a-f]*\),.*/\1/' | tr '\n' ' ')
+if [ "$options_set" -gt 0 ] && [ -z "$reused" ]; then
+    pass "no socket of the launcher's own carries SO_REUSEADDR ($options_set options set in all)"
+else
+    fail "sockets with SO_REUSEADDR: '$reused' ($options_set options set in all)"
 fi
 
 # The executable alone, with no Resources/app beside its folder.
@@ -186,6 +199,57 @@ if [ "$(curl -s --max-time 30 http://127.0.0.1:8765/start.html)" = "<p>andere</p
     pass "a first argument naming an app folder with a space and letters beyond ASCII serves that folder"
 else
     fail "the first argument's folder was not served: $(cat "$work/argument.out")"
+fi
+
+# Large replies go out straight from the file's handle: whole, one range, and
+# several as multipart, each part's bytes from its own offset.
+other="$user_dir/Andere App"
+head -c $((16 * 1024 * 1024)) /dev/urandom >"$other/large.bin"
+tail -c +70001 "$other/large.bin" | head -c 8930001 >"$work/part.expected"
+curl -s --max-time 60 -o "$work/large.body" http://127.0.0.1:8765/large.bin || true
+curl -s --max-time 60 -D "$work/part.head" -o "$work/part.body" -H "Range: bytes=70000-9000000" \
+    http://127.0.0.1:8765/large.bin || true
+curl -s --max-time 60 -D "$work/parts.head" -o "$work/parts.body" \
+    -H "Range: bytes=100-300000,5000000-5999999" http://127.0.0.1:8765/large.bin || true
+if cmp -s "$work/large.body" "$other/large.bin" && [ "$(status_of "$work/part.head")" = 206 ] &&
+    cmp -s "$work/part.body" "$work/part.expected" &&
+    python3 - "$work/parts.head" "$work/parts.body" "$other/large.bin" <<'CHECK'
+import sys
+head, body, whole = (open(name, "rb").read() for name in sys.argv[1:])
+boundary = head.split(b"boundary=", 1)[1].split(b"\r\n", 1)[0]
+parts = body.split(b"--" + boundary)[1:-1]
+ranges = [(100, 300000), (5000000, 5999999)]
+sys.exit(len(parts) != 2 or any(
+    part.split(b"\r\n\r\n", 1)[1].removesuffix(b"\r\n") != whole[start:end + 1]
+    for part, (start, end) in zip(parts, ranges)))
+CHECK
+then
+    pass "a 16 MiB file whole, a range of it and two ranges as multipart, sent from its handle"
+else
+    fail "the large file: $(tr -d '\r' <"$work/part.head" | tr '\n' '|') $(tr -d '\r' <"$work/parts.head" | tr '\n' '|')"
+fi
+
+# A file dated before 1970 keeps its date, as on other systems.
+echo "<p>alt</p>" >"$other/old.html"
+touch -d "1969-12-31 00:00 UTC" "$other/old.html"
+curl -s --max-time 30 -D "$work/old.head" -o /dev/null http://127.0.0.1:8765/old.html || true
+old_status=$(curl -s --max-time 30 -o /dev/null -w '%{http_code}' \
+    -H "If-Modified-Since: Wed, 31 Dec 1969 00:00:00 GMT" http://127.0.0.1:8765/old.html || true)
+if [ "$(header_of "$work/old.head" Last-Modified)" = "Wed, 31 Dec 1969 00:00:00 GMT" ] &&
+    [ "$old_status" = 304 ]; then
+    pass "a file dated 1969-12-31 has its Last-Modified, and a conditional request on it is answered 304"
+else
+    fail "the file dated 1969: $(tr -d '\r' <"$work/old.head" | tr '\n' '|'), the conditional request $old_status"
+fi
+
+# More replies of a file in flight at once than a C runtime has descriptors
+# (msvcrt has 2048): each holds only the file's handle, and another file is
+# still served beside them.
+in_flight=$("$here/replies_in_flight.py" 8765 2100 /large.bin /start.html || true)
+if [ "$in_flight" = "2100 200" ]; then
+    pass "2100 replies of one file in flight at once, and another file served beside them"
+else
+    fail "replies in flight that began with 200, and the other file's status: $in_flight (2100 200)"
 fi
 wineserver -k 2>/dev/null || true
 wait 2>/dev/null || true
