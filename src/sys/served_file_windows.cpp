@@ -41,7 +41,9 @@ bool outOfHandles(DWORD error) {
 // renaming and deleting the file while it is served.
 OpenedFile openForServing(const std::string& path) {
     OpenedFile opened;
-    const HANDLE file = ::CreateFileW(wideText(path).c_str(), GENERIC_READ,
+    const auto name = widePath(path);
+    if (!name) return opened;
+    const HANDLE file = ::CreateFileW(name->c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

@@ -49,6 +49,8 @@ mkdir -p "$user_dir"
 cp -R "$build/Velandrix" "$user_dir/"
 exe='C:\Users\Jürgen 田中\Velandrix\bin\Velandrix.exe'
 app="$user_dir/Velandrix/Resources/app"
+# The file that bytes which are not UTF-8 would name if they became U+FFFD.
+printf '<p>replacement</p>' >"$app/$(printf '\357\277\275').html"
 
 # The first launcher, traced so that its socket options can be read back.
 VELANDRIX_TEST_NO_BROWSER=1 WINEDEBUG=+winsock "$wine" "$exe" >"$work/first.out" 2>"$work/first.trace" &
@@ -107,6 +109,19 @@ if [ "$devices" = "403 403 403 403 " ]; then
     pass "a device's name below the root is answered 403"
 else
     fail "device names were answered $devices(nul nul.txt aux.html sub/com1)"
+fi
+
+# Bytes that are not UTF-8 name no file, as on Linux: turned into U+FFFD they
+# would all name one.
+unnamed=""
+for name in %ff.html %fe.html %c0.html %c0%ae.html %ed%a0%80.html; do
+    unnamed="$unnamed$(curl -s --max-time 30 -o /dev/null -w '%{http_code}' "http://127.0.0.1:8765/$name" || true) "
+done
+replacement=$(curl -s --max-time 30 http://127.0.0.1:8765/%ef%bf%bd.html || true)
+if [ "$unnamed" = "404 404 404 404 404 " ] && [ "$replacement" = "<p>replacement</p>" ]; then
+    pass "a request path that is not UTF-8 names no file, and U+FFFD itself names its own"
+else
+    fail "paths that are not UTF-8 were answered $unnamed(%ff %fe %c0 %c0%ae %ed%a0%80), U+FFFD with '$replacement'"
 fi
 
 served_version=$(curl -s --max-time 30 http://127.0.0.1:8765/__velandrix_version || true)
