@@ -1,5 +1,5 @@
-// The shell's calls: ShellExecuteExW in a single-threaded COM apartment, as the
-// shell's handlers expect, and MessageBoxW.
+// The shell's calls: ShellExecuteExW on a thread of its own, in a
+// single-threaded COM apartment as the shell's handlers expect, and MessageBoxW.
 #include "window/windows_shell.hpp"
 
 #include <windows.h>
@@ -36,9 +36,8 @@ void showBox(const std::wstring& text, UINT icon) {
     ::MessageBoxW(nullptr, text.c_str(), L"Velandrix", MB_OK | MB_SETFOREGROUND | icon);
 }
 
-}  // namespace
-
-bool openWithShell(const std::string& url) {
+// COM is initialised on the thread that asks, as the shell's handlers expect.
+bool askShellToOpen(const std::string& url) {
     const ComApartment apartment;
     const std::wstring file = wideText(url);
     SHELLEXECUTEINFOW info{};
@@ -50,6 +49,14 @@ bool openWithShell(const std::string& url) {
     info.lpFile = file.c_str();
     info.nShow = SW_SHOWNORMAL;
     return ::ShellExecuteExW(&info) != FALSE;
+}
+
+}  // namespace
+
+// Nothing waits for the thread: it holds only its own copies, and a launcher
+// that ends meanwhile ends it with the process.
+void openWithShell(const std::string& url, std::function<void(bool opened)> done) {
+    std::thread([url, done = std::move(done)] { done(askShellToOpen(url)); }).detach();
 }
 
 void showMessageBox(Notice notice, const std::string& headline, const std::string& detail) {
