@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "sys/own_name_windows.hpp"
 #include "sys/served_file.hpp"
 #include "sys/wide_text.hpp"
 
@@ -48,6 +49,11 @@ OpenedFile openForServing(const std::string& path) {
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         opened.outOfDescriptors = outOfHandles(::GetLastError());
+        return opened;
+    }
+    // Another name of the file, such as its short name, names no file here.
+    if (!namedByOwnName(path)) {
+        ::CloseHandle(file);
         return opened;
     }
     BY_HANDLE_FILE_INFORMATION information{};
