@@ -110,6 +110,11 @@ Section
     !include "${FILES}"
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+    ; The shortcut, and the finish page's start, start the launcher in the
+    ; user's profile, the output folder here: a process's working directory
+    ; cannot be deleted, and one in the install folder would keep it from an
+    ; uninstall. The profile is never uninstalled.
+    SetOutPath "$PROFILE"
     CreateShortcut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${APP}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

@@ -47,13 +47,14 @@ echo console > "$app/console.txt"
 echo nullable > "$app/nullable.txt"
 launcher="$home_windows\\bin\\Velandrix.exe"
 
-export RECORD_FILE='C:\record.txt'
+export RECORD_FILE='C:\record.txt' RECORD_DIRECTORY=1
 record=$drive/record.txt
 
-# Starts the launcher in the background; its standard streams go to $work.
+# Starts the launcher in the background in its own folder, as a double-click
+# does; its standard streams go to $work.
 start_launcher() {
     rm -f "$record" "$work/out" "$work/err"
-    "$wine" "$launcher" >"$work/out" 2>"$work/err" &
+    (cd "$home_unix/bin" && exec "$wine" "$launcher" >"$work/out" 2>"$work/err") &
     launcher_pid=$!
 }
 
@@ -123,6 +124,9 @@ machine_app_paths='HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths'
 local_app_data_windows=$("$wine" cmd.exe /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
 local_app_data=$("$wine" winepath.exe -u "$local_app_data_windows" 2>/dev/null | tr -d '\r')
 chromium="$local_app_data_windows\\Chromium\\Application\\chrome.exe"
+# Where the browser starts: the launcher leaves the folder it was started in,
+# so that a running browser holds no folder an uninstall must remove.
+profile_windows=$("$wine" cmd.exe /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
 
 # Copies the stand-in browser to a Windows path.
 place_browser() {
@@ -153,8 +157,8 @@ expect_browser() {
     if ! wait_for "$record"; then
         fail "$what: no browser was started"
     else
-        expected=$(printf 'arg %s\narg --app=%s\narg --no-first-run\narg --disable-default-apps' \
-            "$program" "$(sed -n 's/^arg --app=//p' "$record" | tr -d '\r')")
+        expected=$(printf 'arg %s\narg --app=%s\narg --no-first-run\narg --disable-default-apps\ndirectory %s' \
+            "$program" "$(sed -n 's/^arg --app=//p' "$record" | tr -d '\r')" "$profile_windows")
         [ "$(tr -d '\r' <"$record")" = "$expected" ] || fail "$what: started $(cat "$record")"
         grep -q '^arg --app=http://localhost:87[6-8][0-9]/start.html' "$record" ||
             fail "$what: no start URL in $(cat "$record")"

@@ -2,8 +2,9 @@
 # The Windows setup under Wine, in a fresh prefix with an X server of its own
 # (the launcher's hidden window needs a display): a silent install lays out the
 # zip's folder beside an uninstaller, a Start-menu shortcut to the launcher with
-# its icon and every value of the Uninstall entry; the launcher started through
-# the shortcut's target in test mode serves its start page; started so again
+# its icon that starts it in the user's profile, and every value of the
+# Uninstall entry; the launcher started through the shortcut's target in test
+# mode serves its start page; started so again
 # outside test mode, it is closed by the next version's silent setup and ends
 # with status 0, and the next version takes its place; a launcher that cannot
 # be asked to close stops a setup, which then changes nothing; the silent
@@ -144,8 +145,8 @@ check_files "$work/this"
 check_key "$version" "$work/this"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut Velandrix.lnk"
 python3 "$here/shortcut.py" "$shortcut" >"$work/shortcut" || fail "could not read the shortcut"
-printf 'target %s\nicon %s,0\n' "$launcher" "$launcher" | diff - "$work/shortcut" >&2 ||
-    fail "the shortcut does not start the installed launcher with its icon"
+printf 'target %s\nicon %s,0\ndirectory C:\\users\\%s\n' "$launcher" "$launcher" "$user" | diff - "$work/shortcut" >&2 ||
+    fail "the shortcut does not start the installed launcher with its icon in the user's profile"
 target=$(sed -n 's/^target //p' "$work/shortcut")
 
 VELANDRIX_TEST_NO_BROWSER=1 "$wine" "$target" >"$work/out" 2>"$work/err" &

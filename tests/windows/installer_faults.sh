@@ -3,8 +3,9 @@
 # versions' setups from the zips' folders with each, and fails unless the
 # installer test (installer.sh) fails on every one: an uninstaller that
 # leaves the Uninstall key, an upgrade that does not close the running launcher,
-# one that asks it to close but goes on at once, and one that goes
-# on over a launcher that does not end.
+# one that asks it to close but goes on at once, one that goes on over a
+# launcher that does not end, and a shortcut that starts the launcher in its
+# install folder.
 # Usage: installer_faults.sh <zip> <next version's zip> <icon.ico>
 set -eu
 [ $# -eq 3 ] || {
@@ -50,3 +51,4 @@ seed "an upgrade that does not close the running launcher" 's/^Function ${UN}Clo
 # it does not make up for a setup that does not wait, it is not run here.
 seed "an upgrade that does not wait for the launcher to end" 's/^            SendMessage $R1 .*$/&\n            Return/; /^        ExecWait .*UNINSTALLER/d'
 seed "an upgrade that goes on over a launcher that does not end" 's/^            Quit$/            Return/'
+seed "a shortcut that starts the launcher in its install folder" '/^    SetOutPath "$PROFILE"$/d'
