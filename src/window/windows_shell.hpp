@@ -16,8 +16,9 @@ namespace velandrix {
 void openWithShell(const std::string& url, std::function<void(bool opened)> done);
 
 // A message box with the headline and its detail as two lines. A start
-// failure waits until the person closes it; the fallback notice is shown on a
-// thread of its own that nothing waits for.
+// failure waits until the person closes it, or a setup closes the hidden
+// window of class VelandrixStartFailure that it has meanwhile; the fallback
+// notice is shown on a thread of its own that nothing waits for.
 void showMessageBox(Notice notice, const std::string& headline, const std::string& detail);
 
 }  // namespace velandrix

@@ -7,7 +7,8 @@
 # mode serves its start page; started so again
 # outside test mode, it is closed by the next version's silent setup and ends
 # with status 0, and the next version takes its place; a launcher that cannot
-# be asked to close stops a setup, which then changes nothing; the silent
+# be asked to close stops a setup, which then changes nothing; one that shows
+# why it could not start is closed by a setup all the same; the silent
 # uninstall that the entry names, once it has ended, leaves no file, folder,
 # shortcut or key behind. It runs itself in a private network namespace
 # (tests/in_private_network.sh).
@@ -198,6 +199,25 @@ cmp -s "$no_window" "$folder/bin/Velandrix.exe" || fail "the stopped setup repla
 "$wine" taskkill /F /IM Velandrix.exe >/dev/null 2>&1 || fail "taskkill could not end the launcher that cannot be closed"
 wait_for_end "$running" "the launcher that cannot be closed"
 cp "$work/next/Velandrix/bin/Velandrix.exe" "$folder/bin/Velandrix.exe"
+check_files "$work/next"
+check_key "$next_version" "$work/next"
+
+# A launcher that could not start shows why in a box until the person closes
+# it; a setup meanwhile closes it instead of stopping, and puts back what is
+# missing.
+mv "$folder/Resources/app" "$work/app"
+"$wine" "$target" >/dev/null 2>"$work/err" &
+running=$!
+failed_to_start() {
+    grep -q 'Velandrix could not start' "$work/err" && return
+    has_ended "$running" && fail "the launcher without its app folder ended before it showed why: $(cat "$work/err")"
+    return 1
+}
+poll 30 "the launcher without its app folder said nothing within 30 s" failed_to_start
+"$wine" "$next_setup" /S || fail "a setup over a launcher showing its start failure ended with status $?"
+wait_for_end "$running" "the launcher showing its start failure"
+[ "$status" -eq 1 ] || fail "the launcher closed while showing its start failure ended with status $status, not 1"
+rm -rf "$work/app"
 check_files "$work/next"
 check_key "$next_version" "$work/next"
 

@@ -4,8 +4,9 @@
 # installer test (installer.sh) fails on every one: an uninstaller that
 # leaves the Uninstall key, an upgrade that does not close the running launcher,
 # one that asks it to close but goes on at once, one that goes on over a
-# launcher that does not end, and a shortcut that starts the launcher in its
-# install folder.
+# launcher that does not end, a shortcut that starts the launcher in its
+# install folder, and a setup that does not find a launcher showing why it
+# could not start.
 # Usage: installer_faults.sh <zip> <next version's zip> <icon.ico>
 set -eu
 [ $# -eq 3 ] || {
@@ -52,3 +53,4 @@ seed "an upgrade that does not close the running launcher" 's/^Function ${UN}Clo
 seed "an upgrade that does not wait for the launcher to end" 's/^            SendMessage $R1 .*$/&\n            Return/; /^        ExecWait .*UNINSTALLER/d'
 seed "an upgrade that goes on over a launcher that does not end" 's/^            Quit$/            Return/'
 seed "a shortcut that starts the launcher in its install folder" '/^    SetOutPath "$PROFILE"$/d'
+seed "a setup that does not look for a launcher showing its start failure" '/FindWindow $R1 "${FAILURE_WINDOW_CLASS}"/d'
