@@ -4,7 +4,8 @@
 // "<handle> <port>" of a listening socket of the starting process, "socket
 // inherited" if that handle is a socket here bound to that port, else "socket
 // not inherited"; then, when %RECORD_DIRECTORY% is set, "directory <working
-// directory>".
+// directory>". With %RECORD_STAY% set it then stays until it is ended, as a
+// browser does.
 #include <winsock2.h>
 
 #include <windows.h>
@@ -66,5 +67,7 @@ int main() {
     // Written under another name and renamed, so a reader never sees half a record.
     const std::wstring partial = std::wstring(file) + L".partial";
     std::ofstream(partial.c_str(), std::ios::binary) << record;
-    return ::MoveFileExW(partial.c_str(), file, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+    if (!::MoveFileExW(partial.c_str(), file, MOVEFILE_REPLACE_EXISTING)) return 1;
+    if (std::getenv("RECORD_STAY") != nullptr) ::Sleep(INFINITE);
+    return 0;
 }

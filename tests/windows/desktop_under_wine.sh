@@ -3,7 +3,8 @@
 # holds a space and non-ASCII letters: request paths that Windows reads as
 # another file, a stream or a device are refused; the browser table through a
 # stand-in browser placed at the table's paths and registered under App Paths;
-# the default browser through Wine's shell when none is there; and the
+# the default browser through Wine's shell when none is there; a browser that
+# stays holds no folder of the launcher's, which can then be removed; and the
 # launcher's end with status 0 when its hidden window is closed and when the
 # session ends. Run inside a private network namespace, as wine_tests.sh runs it.
 # Usage: desktop_under_wine.sh Velandrix.exe recorder.exe session_messages.exe
@@ -217,6 +218,24 @@ grep -q 'Velandrix could not open a Chromium application window: Google Chrome, 
     fail "no fallback notice on standard error: $(cat "$work/err")"
 "$wine" "$session_messages" close || fail "fallback: no launcher window to close"
 expect_ended "fallback, closed"
+
+# A browser that stays after the launcher has ended holds no folder of the
+# launcher's: the launcher's whole folder can then be removed, as an uninstall does.
+# (cmd is given a name in ASCII: it reads its arguments in another code page.)
+mkdir -p "$drive/Removed"
+cp -R "$home_unix" "$drive/Removed/"
+kept_home=$home_unix kept_launcher=$launcher
+home_unix=$drive/Removed/Velandrix launcher='C:\Removed\Velandrix\bin\Velandrix.exe'
+place_browser "$chromium"
+RECORD_STAY=1 start_launcher
+wait_for "$record" || fail "a browser that stays: none was started"
+"$wine" "$session_messages" close || fail "a browser that stays: no launcher window to close"
+expect_ended "a browser that stays, closed"
+"$wine" cmd.exe /c rd /s /q 'C:\Removed\Velandrix' >/dev/null 2>&1
+[ ! -e "$home_unix" ] || fail "a browser that stays keeps the launcher's folder: $(cd "$home_unix" && find . -type d | tr '\n' ' ')"
+"$wine" taskkill /F /IM chrome.exe >/dev/null 2>&1
+home_unix=$kept_home launcher=$kept_launcher
+forget_browsers
 
 # The end of the session: WM_QUERYENDSESSION, answered yes, then WM_ENDSESSION,
 # after which the launcher ends by itself.
