@@ -90,6 +90,9 @@ std::string serveUntilClosed(http::Server& server, UniqueSocket listener,
 int run(const StartupFacts& start) {
     auto root = applicationRoot(start);
     if (!root.ok()) fatal(root.error);
+    // A relative first argument has been resolved, and the start-up facts
+    // hold the working directory they need.
+    leaveStartingDirectory();
     if (const std::string found = findExisting(); !found.empty()) return handOver(found);
 
     auto listener = listenAvailable(basePort, portCount);

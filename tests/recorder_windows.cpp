@@ -3,7 +3,9 @@
 // CommandLineToArgvW splits its command line; then, when %RECORD_SOCKET% names
 // "<handle> <port>" of a listening socket of the starting process, "socket
 // inherited" if that handle is a socket here bound to that port, else "socket
-// not inherited".
+// not inherited"; then, when %RECORD_DIRECTORY% is set, "directory <working
+// directory>". With %RECORD_STAY% set it then stays until it is ended, as a
+// browser does.
 #include <winsock2.h>
 
 #include <windows.h>
@@ -33,6 +35,12 @@ std::string arguments() {
     return record;
 }
 
+std::string directoryRecord() {
+    wchar_t directory[MAX_PATH];
+    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, directory);
+    return "directory " + (length > 0 && length < MAX_PATH ? utf8(directory) : "?") + "\n";
+}
+
 std::string socketRecord(const char* described) {
     std::istringstream in(described);
     unsigned long long handle = 0;
@@ -55,8 +63,11 @@ int main() {
     if (file == nullptr) return 2;
     std::string record = arguments();
     if (const char* socket = std::getenv("RECORD_SOCKET")) record += socketRecord(socket);
+    if (std::getenv("RECORD_DIRECTORY") != nullptr) record += directoryRecord();
     // Written under another name and renamed, so a reader never sees half a record.
     const std::wstring partial = std::wstring(file) + L".partial";
     std::ofstream(partial.c_str(), std::ios::binary) << record;
-    return ::MoveFileExW(partial.c_str(), file, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+    if (!::MoveFileExW(partial.c_str(), file, MOVEFILE_REPLACE_EXISTING)) return 1;
+    if (std::getenv("RECORD_STAY") != nullptr) ::Sleep(INFINITE);
+    return 0;
 }

@@ -23,8 +23,10 @@ AllowSkipFiles off
 !define APPS_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall"
 !define UNINSTALL_KEY "${APPS_KEY}\${APP}"
 ; The class of the launcher's hidden top-level window, which answers WM_CLOSE
-; by ending the service.
+; by ending the service, and that of the one a launcher that could not start
+; has while it shows why, which answers WM_CLOSE by ending the launcher.
 !define WINDOW_CLASS "VelandrixLauncher"
+!define FAILURE_WINDOW_CLASS "VelandrixStartFailure"
 ; Tenths of a second that a running launcher is given to end.
 !define CLOSE_WAIT 100
 
@@ -68,6 +70,9 @@ Function ${UN}CloseRunningLauncher
             Return
         ${EndIf}
         FindWindow $R1 "${WINDOW_CLASS}"
+        ${If} $R1 = 0
+            FindWindow $R1 "${FAILURE_WINDOW_CLASS}"
+        ${EndIf}
         ; A window is asked once, unless it did not answer in time.
         ${If} $R1 <> 0
         ${AndIf} $R1 <> $R2
@@ -110,6 +115,11 @@ Section
     !include "${FILES}"
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+    ; The shortcut, and the finish page's start, start the launcher in the
+    ; user's profile, the output folder here: a process's working directory
+    ; cannot be deleted, and one in the install folder would keep it from an
+    ; uninstall. The profile is never uninstalled.
+    SetOutPath "$PROFILE"
     CreateShortcut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${APP}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

@@ -5,6 +5,7 @@
 // would bound the replies in flight by the runtime's table (2048 in msvcrt).
 #include <windows.h>
 
+#include "sys/own_name_windows.hpp"
 #include "sys/served_file.hpp"
 #include "sys/wide_text.hpp"
 #include "sys/windows_file_time.hpp"
@@ -30,11 +31,18 @@ bool outOfHandles(DWORD error) {
 // renaming and deleting the file while it is served.
 OpenedFile openForServing(const std::string& path) {
     OpenedFile opened;
-    const HANDLE file = ::CreateFileW(wideText(path).c_str(), GENERIC_READ,
+    const auto name = widePath(path);
+    if (!name) return opened;
+    const HANDLE file = ::CreateFileW(name->c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         opened.outOfDescriptors = outOfHandles(::GetLastError());
+        return opened;
+    }
+    // Another name of the file, such as its short name, names no file here.
+    if (!namedByOwnName(path)) {
+        ::CloseHandle(file);
         return opened;
     }
     opened.file.reset(reinterpret_cast<NativeFile>(file));

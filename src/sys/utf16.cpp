@@ -59,6 +59,19 @@ void appendUtf8(std::string& out, char32_t value) {
     }
 }
 
+bool isReplaced(std::pair<char32_t, std::size_t> decoded) {
+    return decoded.first == replacement && decoded.second == 1;
+}
+
+void appendUtf16(std::u16string& out, char32_t value) {
+    if (value < 0x10000) {
+        out += static_cast<char16_t>(value);
+    } else {
+        out += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+    }
+}
+
 bool isHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -75,12 +88,19 @@ std::u16string toUtf16(std::string_view utf8) {
     for (std::size_t at = 0; at < utf8.size();) {
         const auto [value, length] = decodeAt(utf8, at);
         at += length;
-        if (value < 0x10000) {
-            out += static_cast<char16_t>(value);
-        } else {
-            out += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
-        }
+        appendUtf16(out, value);
+    }
+    return out;
+}
+
+std::optional<std::u16string> toUtf16Exactly(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto decoded = decodeAt(utf8, at);
+        if (isReplaced(decoded)) return std::nullopt;
+        at += decoded.second;
+        appendUtf16(out, decoded.first);
     }
     return out;
 }

@@ -2,6 +2,7 @@
 // Windows' wide calls. Pure, so that every platform tests the same conversion.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,11 @@ namespace velandrix {
 // Each byte that begins no valid UTF-8 sequence (a stray continuation byte, an
 // overlong form, a surrogate, a value past U+10FFFF, a cut sequence) becomes U+FFFD.
 std::u16string toUtf16(std::string_view utf8);
+
+// The same conversion for text that must name exactly one thing, such as a
+// file: none when any byte begins no valid UTF-8 sequence, since replacing it
+// would make distinct byte strings one name.
+std::optional<std::u16string> toUtf16Exactly(std::string_view utf8);
 
 // A surrogate without its partner becomes U+FFFD.
 std::string toUtf8(std::u16string_view utf16);

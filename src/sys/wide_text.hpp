@@ -2,6 +2,7 @@
 // from and to the launcher's UTF-8 by the pure conversion in utf16.hpp.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,13 @@ namespace velandrix {
 inline std::wstring wideText(std::string_view utf8) {
     const std::u16string units = toUtf16(utf8);
     return std::wstring(units.begin(), units.end());
+}
+
+// A path for the file calls: none when the text is not UTF-8, which names no file.
+inline std::optional<std::wstring> widePath(std::string_view utf8) {
+    auto units = toUtf16Exactly(utf8);
+    if (!units) return std::nullopt;
+    return std::wstring(units->begin(), units->end());
 }
 
 inline std::string utf8Text(std::wstring_view wide) {

@@ -18,6 +18,15 @@ Result<std::string> workingDirectory();
 // on Windows.
 bool isAbsolutePath(std::string_view path);
 
+// Called once the start-up facts and everything relative to the working
+// directory have been read. On Windows, where a process's working directory
+// cannot be deleted, it moves the working directory to the user's profile, so
+// that neither the launcher nor the browser it starts there holds the folder
+// it was started in (the install folder from its shortcut, bin from a
+// double-click) and an uninstall can remove it. Elsewhere it does nothing: a
+// folder in use can be deleted there.
+void leaveStartingDirectory();
+
 // Cleans an absolute path, keeping its drive or share; joins a relative one
 // to workingDirectory().
 Result<std::string> absolutePath(std::string_view path);

@@ -53,4 +53,6 @@ Result<std::string> absolutePath(std::string_view p) {
     return success(path::join({wd.value, p}));
 }
 
+void leaveStartingDirectory() {}
+
 }  // namespace velandrix

@@ -2,6 +2,10 @@
 // $PWD of the shell's own to prefer.
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <string>
 
 #include "sys/path.hpp"
@@ -34,6 +38,18 @@ Result<std::string> absolutePath(std::string_view p) {
     auto wd = workingDirectory();
     if (!wd.ok()) return wd;
     return success(path::cleanBelowWindowsRoot(wd.value + "/" + std::string(p)));
+}
+
+// The profile exists while its user is logged on, and no uninstall removes
+// it; the Windows folder would too, but is no place of the user's for a
+// browser to start in. Where the profile cannot be found or entered, the
+// working directory stays: serving does not depend on it.
+void leaveStartingDirectory() {
+    PWSTR profile = nullptr;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Profile, KF_FLAG_DEFAULT, nullptr, &profile))) {
+        ::SetCurrentDirectoryW(profile);
+    }
+    ::CoTaskMemFree(profile);
 }
 
 }  // namespace velandrix

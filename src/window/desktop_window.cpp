@@ -12,11 +12,23 @@ namespace velandrix {
 
 namespace {
 
+// Said when even the default browser could not be started, where the platform
+// asks for it; the copies let it run after the caller has returned.
+std::function<void(bool opened)> announceIfUnopened(const std::string& url,
+                                                    const WindowPlatform& platform,
+                                                    const WindowSystem& system) {
+    return [url, announce = platform.announceUnopenedUrl,
+            writeError = system.writeError](bool opened) {
+        if (!opened && announce) writeError("Velandrix is serving at " + url + "\n");
+    };
+}
+
 // The platform's program for the default browser, or the desktop's shell.
-bool openInDefaultBrowser(const std::string& url, const WindowPlatform& platform,
+void openInDefaultBrowser(const std::string& url, const WindowPlatform& platform,
                           const WindowSystem& system) {
-    if (platform.fallbackArguments == nullptr) return system.openUrl(url);
-    return system.start(platform.fallbackArguments(url));
+    auto done = announceIfUnopened(url, platform, system);
+    if (platform.fallbackArguments == nullptr) return system.openUrl(url, std::move(done));
+    done(system.start(platform.fallbackArguments(url)));
 }
 
 }  // namespace
@@ -37,9 +49,7 @@ void openWindowOrFallback(const std::string& url, const WindowPlatform& platform
     if (error.empty()) return;
     system.writeError(std::string(fallbackHeadline) + " " + error + "\n");
     showOnDesktop(Notice::fallback, std::string(fallbackHeadline), error, platform, system);
-    if (!openInDefaultBrowser(url, platform, system) && platform.announceUnopenedUrl) {
-        system.writeError("Velandrix is serving at " + url + "\n");
-    }
+    openInDefaultBrowser(url, platform, system);
 }
 
 boost::asio::awaitable<void> openWindowLater(std::string url, const WindowPlatform& platform,

@@ -35,8 +35,11 @@ struct WindowSystem {
                             },
                             [](RegistryHive, const std::string&) { return std::string(); }};
     // Where the platform has no fallback program: asks the desktop's shell to
-    // open the URL in the default browser; true once it took the URL.
-    std::function<bool(const std::string& url)> openUrl = [](const std::string&) { return false; };
+    // open the URL in the default browser, and tells `done` whether it took
+    // the URL. The shell may take its time, so `done` may be called later and
+    // from another thread.
+    std::function<void(const std::string& url, std::function<void(bool opened)> done)> openUrl =
+        [](const std::string&, const std::function<void(bool)>& done) { done(false); };
     // Where the platform has no notice program: shows the notice itself. A start
     // failure waits for the person; the fallback notice holds nothing up.
     std::function<void(Notice notice, const std::string& headline, const std::string& detail)>

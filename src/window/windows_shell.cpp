@@ -1,5 +1,5 @@
-// The shell's calls: ShellExecuteExW in a single-threaded COM apartment, as the
-// shell's handlers expect, and MessageBoxW.
+// The shell's calls: ShellExecuteExW on a thread of its own, in a
+// single-threaded COM apartment as the shell's handlers expect, and MessageBoxW.
 #include "window/windows_shell.hpp"
 
 #include <windows.h>
@@ -32,13 +32,49 @@ class ComApartment {
     bool initialised_;
 };
 
+// The class by which a setup finds a launcher that shows its start failure, as
+// it finds a serving one by its session window's class.
+constexpr const wchar_t* failureWindowClass = L"VelandrixStartFailure";
+
 void showBox(const std::wstring& text, UINT icon) {
     ::MessageBoxW(nullptr, text.c_str(), L"Velandrix", MB_OK | MB_SETFOREGROUND | icon);
 }
 
-}  // namespace
+// Asked to close, it ends the box's wait, which hands the quit on to its own
+// loop and returns: the launcher then ends and frees its executable.
+LRESULT CALLBACK failureWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        ::PostQuitMessage(0);
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
 
-bool openWithShell(const std::string& url) {
+// A hidden top-level window on the thread that shows the box, whose wait
+// dispatches the window's messages; null when it cannot be made, and the box
+// is shown all the same.
+HWND failureWindow() {
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = failureWindowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = failureWindowClass;
+    if (::RegisterClassExW(&windowClass) == 0) return nullptr;
+    return ::CreateWindowExW(0, failureWindowClass, L"Velandrix", WS_OVERLAPPED, 0, 0, 0, 0,
+                             nullptr, nullptr, instance, nullptr);
+}
+
+// A setup that finds the launcher showing this box closes it rather than
+// waiting for the person, who may be away.
+void showStartFailure(const std::wstring& text) {
+    const HWND window = failureWindow();
+    showBox(text, MB_ICONERROR);
+    if (window != nullptr) ::DestroyWindow(window);
+}
+
+// COM is initialised on the thread that asks, as the shell's handlers expect.
+bool askShellToOpen(const std::string& url) {
     const ComApartment apartment;
     const std::wstring file = wideText(url);
     SHELLEXECUTEINFOW info{};
@@ -52,9 +88,17 @@ bool openWithShell(const std::string& url) {
     return ::ShellExecuteExW(&info) != FALSE;
 }
 
+}  // namespace
+
+// Nothing waits for the thread: it holds only its own copies, and a launcher
+// that ends meanwhile ends it with the process.
+void openWithShell(const std::string& url, std::function<void(bool opened)> done) {
+    std::thread([url, done = std::move(done)] { done(askShellToOpen(url)); }).detach();
+}
+
 void showMessageBox(Notice notice, const std::string& headline, const std::string& detail) {
     const std::wstring text = wideText(headline + "\n" + detail);
-    if (notice == Notice::startFailure) return showBox(text, MB_ICONERROR);
+    if (notice == Notice::startFailure) return showStartFailure(text);
     std::thread(showBox, text, MB_ICONINFORMATION).detach();
 }
 

@@ -59,9 +59,9 @@ struct FakeSystem {
             const auto found = registry.find({hive, key});
             return found != registry.end() ? found->second : std::string();
         };
-        system.openUrl = [this](const std::string& url) {
+        system.openUrl = [this](const std::string& url, const std::function<void(bool)>& done) {
             shellOpened.push_back(url);
-            return shellOpens;
+            done(shellOpens);
         };
         system.showNotice = [this](Notice notice, const std::string& headline,
                                    const std::string& detail) {
@@ -417,6 +417,25 @@ TEST_F(DesktopWindowTest, WindowsFallbackAsksTheShellAndShowsItsOwnNotice) {
               (std::vector<std::tuple<Notice, std::string, std::string>>{
                   {Notice::startFailure, "Velandrix could not start:", "no start.html"}}));
     EXPECT_TRUE(failure.started.empty());
+}
+
+// The shell answers on a thread of its own, after the window task that asked
+// it has returned and its system is gone: the answer still says where the
+// service is.
+TEST_F(DesktopWindowTest, TheShellMayAnswerAfterTheFallbackHasReturned) {
+    FakeSystem fake{.environment = windowsEnvironment};
+    std::function<void(bool)> answer;
+    {
+        WindowSystem system = fake.system();
+        system.openUrl = [&answer](const std::string&, std::function<void(bool)> done) {
+            answer = std::move(done);
+        };
+        openWindowOrFallback(std::string(url), windowsWindows, system);
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(fake.errors.size(), 1u);
+    answer(false);
+    EXPECT_EQ(fake.errors.back(), "Velandrix is serving at " + url + "\n");
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # holds a space and non-ASCII letters: request paths that Windows reads as
 # another file, a stream or a device are refused; the browser table through a
 # stand-in browser placed at the table's paths and registered under App Paths;
-# the default browser through Wine's shell when none is there; and the
+# the default browser through Wine's shell when none is there; a browser that
+# stays holds no folder of the launcher's, which can then be removed; and the
 # launcher's end with status 0 when its hidden window is closed and when the
 # session ends. Run inside a private network namespace, as wine_tests.sh runs it.
 # Usage: desktop_under_wine.sh Velandrix.exe recorder.exe session_messages.exe
@@ -47,13 +48,14 @@ echo console > "$app/console.txt"
 echo nullable > "$app/nullable.txt"
 launcher="$home_windows\\bin\\Velandrix.exe"
 
-export RECORD_FILE='C:\record.txt'
+export RECORD_FILE='C:\record.txt' RECORD_DIRECTORY=1
 record=$drive/record.txt
 
-# Starts the launcher in the background; its standard streams go to $work.
+# Starts the launcher in the background in its own folder, as a double-click
+# does; its standard streams go to $work.
 start_launcher() {
     rm -f "$record" "$work/out" "$work/err"
-    "$wine" "$launcher" >"$work/out" 2>"$work/err" &
+    (cd "$home_unix/bin" && exec "$wine" "$launcher" >"$work/out" 2>"$work/err") &
     launcher_pid=$!
 }
 
@@ -123,6 +125,9 @@ machine_app_paths='HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths'
 local_app_data_windows=$("$wine" cmd.exe /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
 local_app_data=$("$wine" winepath.exe -u "$local_app_data_windows" 2>/dev/null | tr -d '\r')
 chromium="$local_app_data_windows\\Chromium\\Application\\chrome.exe"
+# Where the browser starts: the launcher leaves the folder it was started in,
+# so that a running browser holds no folder an uninstall must remove.
+profile_windows=$("$wine" cmd.exe /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
 
 # Copies the stand-in browser to a Windows path.
 place_browser() {
@@ -153,8 +158,8 @@ expect_browser() {
     if ! wait_for "$record"; then
         fail "$what: no browser was started"
     else
-        expected=$(printf 'arg %s\narg --app=%s\narg --no-first-run\narg --disable-default-apps' \
-            "$program" "$(sed -n 's/^arg --app=//p' "$record" | tr -d '\r')")
+        expected=$(printf 'arg %s\narg --app=%s\narg --no-first-run\narg --disable-default-apps\ndirectory %s' \
+            "$program" "$(sed -n 's/^arg --app=//p' "$record" | tr -d '\r')" "$profile_windows")
         [ "$(tr -d '\r' <"$record")" = "$expected" ] || fail "$what: started $(cat "$record")"
         grep -q '^arg --app=http://localhost:87[6-8][0-9]/start.html' "$record" ||
             fail "$what: no start URL in $(cat "$record")"
@@ -213,6 +218,24 @@ grep -q 'Velandrix could not open a Chromium application window: Google Chrome, 
     fail "no fallback notice on standard error: $(cat "$work/err")"
 "$wine" "$session_messages" close || fail "fallback: no launcher window to close"
 expect_ended "fallback, closed"
+
+# A browser that stays after the launcher has ended holds no folder of the
+# launcher's: the launcher's whole folder can then be removed, as an uninstall does.
+# (cmd is given a name in ASCII: it reads its arguments in another code page.)
+mkdir -p "$drive/Removed"
+cp -R "$home_unix" "$drive/Removed/"
+kept_home=$home_unix kept_launcher=$launcher
+home_unix=$drive/Removed/Velandrix launcher='C:\Removed\Velandrix\bin\Velandrix.exe'
+place_browser "$chromium"
+RECORD_STAY=1 start_launcher
+wait_for "$record" || fail "a browser that stays: none was started"
+"$wine" "$session_messages" close || fail "a browser that stays: no launcher window to close"
+expect_ended "a browser that stays, closed"
+"$wine" cmd.exe /c rd /s /q 'C:\Removed\Velandrix' >/dev/null 2>&1
+[ ! -e "$home_unix" ] || fail "a browser that stays keeps the launcher's folder: $(cd "$home_unix" && find . -type d | tr '\n' ' ')"
+"$wine" taskkill /F /IM chrome.exe >/dev/null 2>&1
+home_unix=$kept_home launcher=$kept_launcher
+forget_browsers
 
 # The end of the session: WM_QUERYENDSESSION, answered yes, then WM_ENDSESSION,
 # after which the launcher ends by itself.

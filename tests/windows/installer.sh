@@ -2,11 +2,13 @@
 # The Windows setup under Wine, in a fresh prefix with an X server of its own
 # (the launcher's hidden window needs a display): a silent install lays out the
 # zip's folder beside an uninstaller, a Start-menu shortcut to the launcher with
-# its icon and every value of the Uninstall entry; the launcher started through
-# the shortcut's target in test mode serves its start page; started so again
+# its icon that starts it in the user's profile, and every value of the
+# Uninstall entry; the launcher started through the shortcut's target in test
+# mode serves its start page; started so again
 # outside test mode, it is closed by the next version's silent setup and ends
 # with status 0, and the next version takes its place; a launcher that cannot
-# be asked to close stops a setup, which then changes nothing; the silent
+# be asked to close stops a setup, which then changes nothing; one that shows
+# why it could not start is closed by a setup all the same; the silent
 # uninstall that the entry names, once it has ended, leaves no file, folder,
 # shortcut or key behind; and an upgrade into another folder than the older
 # version's takes the older folder away and leaves the entry naming the new
@@ -164,8 +166,8 @@ check_files "$work/this"
 check_key "$version" "$work/this"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut Velandrix.lnk"
 python3 "$here/shortcut.py" "$shortcut" >"$work/shortcut" || fail "could not read the shortcut"
-printf 'target %s\nicon %s,0\n' "$launcher" "$launcher" | diff - "$work/shortcut" >&2 ||
-    fail "the shortcut does not start the installed launcher with its icon"
+printf 'target %s\nicon %s,0\ndirectory C:\\users\\%s\n' "$launcher" "$launcher" "$user" | diff - "$work/shortcut" >&2 ||
+    fail "the shortcut does not start the installed launcher with its icon in the user's profile"
 target=$(sed -n 's/^target //p' "$work/shortcut")
 
 VELANDRIX_TEST_NO_BROWSER=1 "$wine" "$target" >"$work/out" 2>"$work/err" &
@@ -217,6 +219,25 @@ cmp -s "$no_window" "$folder/bin/Velandrix.exe" || fail "the stopped setup repla
 "$wine" taskkill /F /IM Velandrix.exe >/dev/null 2>&1 || fail "taskkill could not end the launcher that cannot be closed"
 wait_for_end "$running" "the launcher that cannot be closed"
 cp "$work/next/Velandrix/bin/Velandrix.exe" "$folder/bin/Velandrix.exe"
+check_files "$work/next"
+check_key "$next_version" "$work/next"
+
+# A launcher that could not start shows why in a box until the person closes
+# it; a setup meanwhile closes it instead of stopping, and puts back what is
+# missing.
+mv "$folder/Resources/app" "$work/app"
+"$wine" "$target" >/dev/null 2>"$work/err" &
+running=$!
+failed_to_start() {
+    grep -q 'Velandrix could not start' "$work/err" && return
+    has_ended "$running" && fail "the launcher without its app folder ended before it showed why: $(cat "$work/err")"
+    return 1
+}
+poll 30 "the launcher without its app folder said nothing within 30 s" failed_to_start
+"$wine" "$next_setup" /S || fail "a setup over a launcher showing its start failure ended with status $?"
+wait_for_end "$running" "the launcher showing its start failure"
+[ "$status" -eq 1 ] || fail "the launcher closed while showing its start failure ended with status $status, not 1"
+rm -rf "$work/app"
 check_files "$work/next"
 check_key "$next_version" "$work/next"
 

@@ -3,10 +3,12 @@
 # versions' setups from the zips' folders with each, and fails unless the
 # installer test (installer.sh) fails on every one: an uninstaller that
 # leaves the Uninstall key, an upgrade that does not close the running launcher,
-# one that asks it to close but goes on at once, and one that goes
-# on over a launcher that does not end; and an upgrade into another folder
-# than the older version's that installs into the old one instead, or that
-# leaves the old folder holding its uninstaller.
+# one that asks it to close but goes on at once, one that goes on over a
+# launcher that does not end, a shortcut that starts the launcher in its
+# install folder, a setup that does not find a launcher showing why it could
+# not start, and an upgrade into another folder than the older version's that
+# installs into the old one instead, or that leaves the old folder holding its
+# uninstaller.
 # Usage: installer_faults.sh <zip> <next version's zip> <icon.ico>
 set -eu
 [ $# -eq 3 ] || {
@@ -52,5 +54,7 @@ seed "an upgrade that does not close the running launcher" 's/^Function ${UN}Clo
 # it does not make up for a setup that does not wait, it is not run here.
 seed "an upgrade that does not wait for the launcher to end" 's/^            SendMessage $R1 .*$/&\n            Return/; /^        ExecWait .*UNINSTALLER/d'
 seed "an upgrade that goes on over a launcher that does not end" 's/^            Quit$/            Return/'
+seed "a shortcut that starts the launcher in its install folder" '/^    SetOutPath "$PROFILE"$/d'
+seed "a setup that does not look for a launcher showing its start failure" '/FindWindow $R1 "${FAILURE_WINDOW_CLASS}"/d'
 seed "an upgrade into another folder that installs into the old one" '/^        StrCpy $INSTDIR $R9$/d'
 seed "an upgrade into another folder that leaves the old uninstaller" '/^        Delete "$INSTDIR\\${UNINSTALLER}"$/d'

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Reads a Windows shortcut (.lnk) and prints its target and its icon, one per line:
-"target <path>" and "icon <location>,<index>". Format: [MS-SHLLINK], Shell Link
+"""Reads a Windows shortcut (.lnk) and prints its target, its icon and the folder it
+starts in, one per line: "target <path>", "icon <location>,<index>" and "directory <path>". Format: [MS-SHLLINK], Shell Link
 (.LNK) Binary File Format, https://learn.microsoft.com/openspecs/windows_protocols/ms-shllink/
 """
 import struct
@@ -45,13 +45,14 @@ def read(data):
             # Wine counts the closing NUL among the characters.
             strings[name] = text.rstrip("\0")
             at += 2 + count * width
-    return target, strings.get("icon"), icon_index
+    return target, strings.get("icon"), icon_index, strings.get("working directory")
 
 
 def main():
-    target, icon, icon_index = read(open(sys.argv[1], "rb").read())
+    target, icon, icon_index, directory = read(open(sys.argv[1], "rb").read())
     print(f"target {target}")
     print(f"icon {icon},{icon_index}")
+    print(f"directory {directory}")
 
 
 main()

@@ -49,6 +49,10 @@ mkdir -p "$user_dir"
 cp -R "$build/Velandrix" "$user_dir/"
 exe='C:\Users\Jürgen 田中\Velandrix\bin\Velandrix.exe'
 app="$user_dir/Velandrix/Resources/app"
+# The file that bytes which are not UTF-8 would name if they became U+FFFD.
+printf '<p>replacement</p>' >"$app/$(printf '\357\277\275').html"
+# A name that needs a short one: its extension has four letters.
+printf '{"short": false}' >"$app/data.json"
 
 # The first launcher, traced so that its socket options can be read back.
 VELANDRIX_TEST_NO_BROWSER=1 WINEDEBUG=+winsock "$wine" "$exe" >"$work/first.out" 2>"$work/first.trace" &
@@ -107,6 +111,33 @@ if [ "$devices" = "403 403 403 403 " ]; then
     pass "a device's name below the root is answered 403"
 else
     fail "device names were answered $devices(nul nul.txt aux.html sub/com1)"
+fi
+
+# Bytes that are not UTF-8 name no file, as on Linux: turned into U+FFFD they
+# would all name one.
+unnamed=""
+for name in %ff.html %fe.html %c0.html %c0%ae.html %ed%a0%80.html; do
+    unnamed="$unnamed$(curl -s --max-time 30 -o /dev/null -w '%{http_code}' "http://127.0.0.1:8765/$name" || true) "
+done
+replacement=$(curl -s --max-time 30 http://127.0.0.1:8765/%ef%bf%bd.html || true)
+if [ "$unnamed" = "404 404 404 404 404 " ] && [ "$replacement" = "<p>replacement</p>" ]; then
+    pass "a request path that is not UTF-8 names no file, and U+FFFD itself names its own"
+else
+    fail "paths that are not UTF-8 were answered $unnamed(%ff %fe %c0 %c0%ae %ed%a0%80), U+FFFD with '$replacement'"
+fi
+
+# The short name of data.json ends in .JSO, which is no JSON: the file is served
+# by its own name alone, as the media type of that name says.
+short=$("$wine" "$build/tests/short_name.exe" 'C:\Users\Jürgen 田中\Velandrix\Resources\app\data.json' | tr -d '\r')
+curl -s --max-time 30 -D "$work/json.head" -o /dev/null http://127.0.0.1:8765/data.json || true
+by_short=$(curl -s --max-time 30 -o /dev/null -w '%{http_code}' "http://127.0.0.1:8765/$short" || true)
+by_case=$(curl -s --max-time 30 -o /dev/null -w '%{http_code} %{content_type}' http://127.0.0.1:8765/DATA.JSON || true)
+if [ -n "$short" ] && [ "$short" != data.json ] &&
+    [ "$(header_of "$work/json.head" Content-Type)" = application/json ] &&
+    [ "$by_short" = 404 ] && [ "$by_case" = "200 application/json" ]; then
+    pass "a file's short name ($short) names no file; its own name, in any case, is served as JSON"
+else
+    fail "data.json as $(header_of "$work/json.head" Content-Type), its short name '$short' answered $by_short, DATA.JSON $by_case"
 fi
 
 served_version=$(curl -s --max-time 30 http://127.0.0.1:8765/__velandrix_version || true)
