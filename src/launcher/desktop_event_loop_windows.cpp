@@ -11,6 +11,8 @@
 #include <atomic>
 #include <utility>
 
+#include "sys/hidden_window_windows.hpp"
+
 namespace velandrix {
 
 namespace {
@@ -74,19 +76,10 @@ void stopLoop() {
 }  // namespace
 
 std::optional<EventLoop> desktopEventLoop(DesktopEvents events) {
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProcedure;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = windowClassName;
-    if (::RegisterClassExW(&windowClass) == 0) return std::nullopt;
     session.servingEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (session.servingEnded == nullptr) return std::nullopt;
     session.events = std::move(events);
-    // No parent, so a top-level window; not WS_VISIBLE, so never shown.
-    session.window = ::CreateWindowExW(0, windowClassName, L"Velandrix", WS_OVERLAPPED, 0, 0, 0, 0,
-                                       nullptr, nullptr, instance, nullptr);
+    session.window = hiddenTopLevelWindow(windowClassName, windowProcedure);
     if (session.window == nullptr) return std::nullopt;
     return EventLoop{runLoop, stopLoop};
 }

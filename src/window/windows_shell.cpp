@@ -9,6 +9,7 @@
 
 #include <thread>
 
+#include "sys/hidden_window_windows.hpp"
 #include "sys/wide_text.hpp"
 
 namespace velandrix {
@@ -54,15 +55,7 @@ LRESULT CALLBACK failureWindowProcedure(HWND window, UINT message, WPARAM wParam
 // dispatches the window's messages; null when it cannot be made, and the box
 // is shown all the same.
 HWND failureWindow() {
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = failureWindowProcedure;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = failureWindowClass;
-    if (::RegisterClassExW(&windowClass) == 0) return nullptr;
-    return ::CreateWindowExW(0, failureWindowClass, L"Velandrix", WS_OVERLAPPED, 0, 0, 0, 0,
-                             nullptr, nullptr, instance, nullptr);
+    return hiddenTopLevelWindow(failureWindowClass, failureWindowProcedure);
 }
 
 // A setup that finds the launcher showing this box closes it rather than
