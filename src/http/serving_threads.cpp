@@ -26,9 +26,12 @@ unsigned servingThreadCount() {
     return servingThreadsFor(usableCpus());
 }
 
+// Only the posting of work crosses threads: every operation on a socket or
+// timer starts on its own loop's thread, so the loops take no lock for them.
 ServingThreads::ServingThreads(unsigned count) {
     for (unsigned i = 0; i < count; ++i) {
-        contexts_.push_back(std::make_unique<boost::asio::io_context>(1));
+        contexts_.push_back(
+            std::make_unique<boost::asio::io_context>(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO));
     }
 }
 
