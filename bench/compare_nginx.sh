@@ -40,13 +40,11 @@ median() {
     sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# As many as the launcher runs: one per core the machine has online, at least
-# two and at most four, even when the run is pinned to fewer cores.
+# The serving threads of the running launcher (one per CPU it may run on, at
+# least two and at most four): its main thread and those named "serving". As
+# many as nginx gets workers.
 serving_threads() {
-    local n
-    n=$(getconf _NPROCESSORS_ONLN)
-    n=$((n > 2 ? n : 2))
-    echo $((n < 4 ? n : 4))
+    echo $(($(grep -lx serving /proc/"$launcher_pid"/task/*/comm | wc -l) + 1))
 }
 
 port_accepts() {
@@ -152,7 +150,7 @@ write_results() { # bounded memory line
             "($(awk -F ': ' '/model name/ { print $2; exit }' /proc/cpuinfo)); $(nginx -v 2>&1 | sed 's/.*: //')," \
             "$(wrk -v 2>&1 | head -n 1 | cut -d ' ' -f 1-2); load average before the run $load_before."
         echo
-        echo "The launcher serves with min(4, max(2, CPUs online)) = $threads threads; nginx runs $threads worker processes" \
+        echo "The launcher serves with min(4, max(2, CPUs it may use)) = $threads threads; nginx runs $threads worker processes" \
             "with sendfile, no open-file cache, no access log, no ETag and \`Cache-Control: no-store\`." \
             "wrk runs $wrk_threads thread(s) on the same CPUs as the servers." \
             "Each figure is the median of $rounds runs of $duration s, the two servers taking turns."
@@ -361,7 +359,6 @@ inside() {
     work=$2
     launch_timer=$3
     site=$work/site
-    threads=$(serving_threads)
     trap cleanup_inside EXIT
     make_site
     # Launches are timed first, on a fresh network: tens of thousands of closed
@@ -371,6 +368,7 @@ inside() {
     "$launch_timer" start "$launcher" "$launches" "$site" > "$work/startups" || fail "a start failed"
     echo "startup_us=$(median < "$work/startups")" >> "$work/figures"
     start_launcher
+    threads=$(serving_threads)
     local rss
     rss=$(status_kib "$launcher_pid" VmRSS)
     echo "idle_rss=$rss" >> "$work/figures"
@@ -378,7 +376,7 @@ inside() {
     echo "handover_us=$(median < "$work/handovers")" >> "$work/figures"
 
     start_nginx
-    echo "launcher at $launcher_base with min(4, max(2, CPUs online)) = $threads serving threads; nginx at $nginx_base with $threads workers"
+    echo "launcher at $launcher_base with $threads serving threads (one per CPU it may use, 2 to 4); nginx at $nginx_base with $threads workers"
     check_alike
     load_both
     rss=$(status_kib "$launcher_pid" VmHWM)

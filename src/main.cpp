@@ -4,6 +4,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -62,10 +63,11 @@ int handOver(const std::string& found) {
     return 0;
 }
 
-// Test mode prints the start URL; otherwise the window opens after its pause.
+// Test mode prints the start URL once every serving thread runs; otherwise the
+// window opens after its pause.
 void announce(http::Server& server, const std::string& url, const WindowSystem& windows) {
     if (testMode()) {
-        writeAll(STDOUT_FILENO, url + "\n");
+        boost::asio::post(server.executor(), [url] { writeAll(STDOUT_FILENO, url + "\n"); });
         return;
     }
     boost::asio::co_spawn(server.executor(), openWindowLater(url, thisPlatformWindows(), windows),

@@ -312,7 +312,10 @@ asio::awaitable<void> Connection::run() {
 
         const auto& header = parser.get().base();
         Reply reply = respond(handler_, header);
-        Framing framing{.keepAlive = parser.get().keep_alive() && bodyCanBePassedOver(parser),
+        // The parser's own reading of "Connection" (and of the older
+        // "Proxy-Connection"), made as the header came, rather than a new parse
+        // of the field's list.
+        Framing framing{.keepAlive = parser.keep_alive() && bodyCanBePassedOver(parser),
                         .headOnly = header.method() == beast::http::verb::head,
                         .http10 = header.version() == 10};
         settleFraming(reply, framing);

@@ -4,6 +4,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/intrusive/list_hook.hpp>
 #include <chrono>
 #include <memory>
 
@@ -19,7 +20,10 @@ namespace velandrix::http {
 
 using RequestParser = boost::beast::http::request_parser<DiscardBody>;
 
-class Connection : public std::enable_shared_from_this<Connection> {
+// The hook links it among the open connections of the server, which keeps them
+// without an allocation of its own for each.
+class Connection : public std::enable_shared_from_this<Connection>,
+                   public boost::intrusive::list_base_hook<> {
   public:
     // How long a connection that closes after a reply waits for its client's end.
     static constexpr std::chrono::seconds closingTime{3};

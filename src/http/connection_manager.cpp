@@ -6,6 +6,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "sys/write_all.hpp"
 
@@ -38,29 +39,29 @@ void ConnectionManager::start(std::shared_ptr<Connection> connection, std::funct
         ended();
         return;
     }
-    connections_.insert(connection);
+    connections_.push_back(*connection);
     auto executor = connection->executor();
     boost::asio::co_spawn(executor, connection->run(),
                           [this, connection, ended = std::move(ended)](std::exception_ptr error) {
                               if (error) reportStrayException(error);
-                              finished(connection);
+                              finished(*connection);
                               ended();
                           });
 }
 
 void ConnectionManager::stopAll() {
-    std::set<std::shared_ptr<Connection>> open;
+    std::vector<std::shared_ptr<Connection>> open;
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;
-        open = connections_;
+        for (auto& connection : connections_) open.push_back(connection.shared_from_this());
     }
     for (const auto& connection : open) connection->close();
 }
 
-void ConnectionManager::finished(const std::shared_ptr<Connection>& connection) {
+void ConnectionManager::finished(Connection& connection) {
     std::lock_guard lock(mutex_);
-    connections_.erase(connection);
+    connections_.erase(connections_.iterator_to(connection));
 }
 
 }  // namespace velandrix::http

@@ -1,10 +1,10 @@
 // Keeps the open connections, so that closing the server can close them all at once.
 #pragma once
 
+#include <boost/intrusive/list.hpp>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 
 #include "http/connection.hpp"
 
@@ -20,10 +20,11 @@ class ConnectionManager {
     void stopAll();
 
   private:
-    void finished(const std::shared_ptr<Connection>& connection);
+    void finished(Connection& connection);
 
     std::mutex mutex_;
-    std::set<std::shared_ptr<Connection>> connections_;
+    // Each is kept alive, until it leaves the list, by the handler of its end.
+    boost::intrusive::list<Connection> connections_;
     bool stopped_ = false;
 };
 

@@ -56,9 +56,9 @@ class Gather {
         return {};
     }
     bool fits(std::uint64_t more) const { return size_ + more <= readIntoMemoryLength; }
-    asio::awaitable<error_code> flush(ClientSocket& client) {
+    asio::awaitable<error_code> flush(ClientSocket& client, Sending sending = Sending::now) {
         if (buffers_.empty()) co_return error_code{};
-        auto [ec, sent] = sendNow(client.fd(), buffers_);
+        auto [ec, sent] = sendNow(client.fd(), buffers_, sending);
         if (!ec && sent < size_) {
             boost::beast::buffers_suffix<std::vector<asio::const_buffer>> rest(buffers_);
             rest.consume(sent);
@@ -195,7 +195,8 @@ asio::awaitable<error_code> writeReply(ClientSocket& client, Reply& reply, const
                 continue;
             }
             client.sendPromptly();
-            if (auto ec = co_await gather.flush(client)) co_return ec;
+            // The head and the pieces before the span share their segment with its start.
+            if (auto ec = co_await gather.flush(client, Sending::beforeMore)) co_return ec;
             if (auto ec = co_await sendFileSpan(client, reply.body.file.get(), span)) co_return ec;
         }
     }

@@ -8,8 +8,11 @@
 
 namespace velandrix::http {
 
-// As many as cores, at least two and at most a few: the load is one browser,
-// and each thread holds descriptors of its own.
+// As many as the CPUs the process may run on, at least two and at most a few:
+// the load is one browser, and each thread holds descriptors of its own.
+unsigned servingThreadsFor(unsigned usableCpus);
+
+// The serving threads for this process's CPUs, whichever way the server waits.
 unsigned servingThreadCount();
 
 class ServingThreads {

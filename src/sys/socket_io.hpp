@@ -13,10 +13,15 @@
 
 namespace velandrix {
 
+// Whether sent bytes go out at once, or may wait to share a segment with what
+// the caller sends next, where the system lets a call say so (Linux).
+enum class Sending { now, beforeMore };
+
 // Sends as much of the buffers (the first 16 of them) as the socket takes now;
 // how many bytes went, or an error. A full socket sends nothing and no error.
 std::pair<boost::system::error_code, std::size_t> sendNow(
-    NativeSocket socket, const std::vector<boost::asio::const_buffer>& buffers);
+    NativeSocket socket, const std::vector<boost::asio::const_buffer>& buffers,
+    Sending sending = Sending::now);
 
 // Receives what has come, up to `size` bytes: how many, 0 when the peer has
 // ended the connection, or -1 when nothing came or the connection failed.

@@ -1,5 +1,7 @@
 // One sendmsg(2) for all the buffers, kept from raising SIGPIPE where the system
 // lets a call say so (Linux); elsewhere SIGPIPE is kept off per socket, or ignored.
+// Bytes sent before more are held back with MSG_MORE, which outweighs the
+// socket's TCP_NODELAY until the next send without it.
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -18,11 +20,17 @@ constexpr int sendFlags = MSG_DONTWAIT | MSG_NOSIGNAL;
 #else
 constexpr int sendFlags = MSG_DONTWAIT;
 #endif
+#ifdef VELANDRIX_HAVE_MSG_MORE
+constexpr int moreFlag = MSG_MORE;
+#else
+constexpr int moreFlag = 0;
+#endif
 
 }  // namespace
 
 std::pair<boost::system::error_code, std::size_t> sendNow(
-    NativeSocket fd, const std::vector<boost::asio::const_buffer>& buffers) {
+    NativeSocket fd, const std::vector<boost::asio::const_buffer>& buffers, Sending sending) {
+    const int flags = sending == Sending::beforeMore ? sendFlags | moreFlag : sendFlags;
     std::array<iovec, 16> iov;
     msghdr message{};
     message.msg_iov = iov.data();
@@ -33,7 +41,7 @@ std::pair<boost::system::error_code, std::size_t> sendNow(
         iov[i].iov_len = buffers[i].size();
     }
     for (;;) {
-        const ssize_t sent = ::sendmsg(fd, &message, sendFlags);
+        const ssize_t sent = ::sendmsg(fd, &message, flags);
         if (sent >= 0) return {{}, static_cast<std::size_t>(sent)};
         if (errno == EAGAIN || errno == EWOULDBLOCK) return {{}, 0};
         if (errno != EINTR) return {{errno, boost::system::generic_category()}, 0};

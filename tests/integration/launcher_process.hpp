@@ -44,6 +44,7 @@ class LauncherProcess {
     std::string readStartUrl(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // The port of the start URL; fails the test when none came.
     int port();
+    pid_t pid() const { return pid_; }
 
     // Waits for the process to end; nothing when it is still running after `limit`.
     std::optional<int> waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
