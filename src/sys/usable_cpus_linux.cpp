@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "sys/file_reading.hpp"
-#include "sys/unique_fd.hpp"
+#include "sys/unique_file.hpp"
 #include "sys/usable_cpus.hpp"
 
 namespace velandrix {
@@ -29,7 +29,7 @@ struct FreeCpuSet {
 // The file's first bytes, or the empty text when it cannot be read. Read through
 // a descriptor: the C++ streams would bring their locales into the executable.
 std::string fileText(const std::string& path) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFile fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return {};
     std::array<char, longestText> text;
     std::size_t filled = 0;
