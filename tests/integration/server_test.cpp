@@ -236,6 +236,9 @@ TEST_F(ServerTest, MalformedRequests) {
         {"\r\r\n" + get("/a.txt"), 400, true},
         {std::string(70000, '\n') + get("/a.txt"), 400, true},
         {"GET /a.txt HTTP/1.1\r\nHost: x\r\nX: " + std::string(70000, 'a') + "\r\n\r\n", 431, true},
+        // Either side of the header's limit of 64 KiB.
+        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nX: " + std::string(65600, 'a') + "\r\n\r\n", 431, true},
+        {"OPTIONS * HTTP/1.1\r\nHost: x\r\nX: " + std::string(65400, 'a') + "\r\n\r\n", 200},
         {"CONNECT localhost:80 HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"GET * HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", 200},
