@@ -77,7 +77,7 @@ asio::awaitable<void> Server::acceptLoop(Loop& accepting) {
         auto [ec, fd] = co_await acceptNext(accepting.acceptor);
         if (!ec) {
             pause = firstAcceptPause;
-            startConnection(servingLoop(accepting), std::move(fd));
+            startConnection(claimServingLoop(accepting), std::move(fd));
         } else if (!closed_ && retryAfter(ec) == AcceptRetry::afterPause) {
             reportAcceptFailure(ec, pause);
             accepting.pauseTimer.expires_after(pause);
@@ -92,13 +92,18 @@ asio::awaitable<void> Server::acceptLoop(Loop& accepting) {
 // A client goes to the thread that accepts it unless that thread serves two or
 // more connections beyond the least busy one: a thread woken for a burst of new
 // clients may take several of them before the others wake, and they are shared
-// out here, as are all where one thread accepts for all.
-Server::Loop& Server::servingLoop(Loop& accepting) {
+// out here, as are all where one thread accepts for all. The choice and its
+// count are one step, so that threads accepting at once do not each give a
+// client to the same least busy thread, or keep one beside it.
+Server::Loop& Server::claimServingLoop(Loop& accepting) {
+    std::lock_guard lock(sharing_);
     Loop* least = &accepting;
     for (auto& loop : loops_) {
         if (loop->open < least->open) least = loop.get();
     }
-    return least->open + 1 < accepting.open ? *least : accepting;
+    Loop& serving = least->open + 1 < accepting.open ? *least : accepting;
+    ++serving.open;
+    return serving;
 }
 
 // The connection is known to the manager before this returns, so that closing the
@@ -107,9 +112,11 @@ void Server::startConnection(Loop& serving, UniqueSocket fd) {
     asio::ip::tcp::socket socket(serving.context);
     error_code ec;
     socket.assign(asio::ip::tcp::v4(), fd.get(), ec);
-    if (ec) return;
+    if (ec) {
+        --serving.open;
+        return;
+    }
     fd.release();
-    ++serving.open;
     connections_.start(
         std::make_shared<Connection>(std::move(socket), handler_, serving.firstRequests,
                                      serving.closings, readHeaderLimit_),

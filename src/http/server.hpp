@@ -9,6 +9,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,13 @@ class Server {
     };
 
     boost::asio::awaitable<void> acceptLoop(Loop& accepting);
-    Loop& servingLoop(Loop& accepting);
+    // The loop that serves the next client, counted as serving it.
+    Loop& claimServingLoop(Loop& accepting);
     void startConnection(Loop& serving, UniqueSocket fd);
 
     ServingThreads threads_;
     std::vector<std::unique_ptr<Loop>> loops_;
+    std::mutex sharing_;
     Handler handler_;
     std::chrono::steady_clock::duration readHeaderLimit_;
     ConnectionManager connections_;
