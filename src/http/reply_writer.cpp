@@ -32,6 +32,15 @@ bool bodyAllowed(unsigned status) {
     return status >= 200 && status != 204 && status != 304;
 }
 
+// On loopback a head held for a span up to this long costs about a tenth of
+// the replies per second against a head sent on its own; for longer spans
+// holding it pays, up to twice as many at 512 KiB.
+constexpr std::uint64_t holdHeadAboveLength = 128 * 1024;
+
+Sending sendingBefore(const FileSpan& span) {
+    return span.length > holdHeadAboveLength ? Sending::beforeMore : Sending::now;
+}
+
 error_code lastError() {
     return error_code(errno, boost::system::generic_category());
 }
@@ -195,8 +204,8 @@ asio::awaitable<error_code> writeReply(ClientSocket& client, Reply& reply, const
                 continue;
             }
             client.sendPromptly();
-            // The head and the pieces before the span share their segment with its start.
-            if (auto ec = co_await gather.flush(client, Sending::beforeMore)) co_return ec;
+            // The head and the pieces before a long span share their segment with its start.
+            if (auto ec = co_await gather.flush(client, sendingBefore(span))) co_return ec;
             if (auto ec = co_await sendFileSpan(client, reply.body.file.get(), span)) co_return ec;
         }
     }
