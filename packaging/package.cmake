@@ -138,7 +138,7 @@ else()
   set(CPACK_PACKAGE_RELOCATABLE OFF)
   set(CPACK_RPM_PACKAGE_REQUIRES hicolor-icon-theme)
   # CPack has no variables for Recommends and Packager; the extra lines of the
-  # spec's preamble carry them. rpmbuild strips again with the build's own
+  # RPM's preamble carry them. rpmbuild strips again with the build's own
   # tools, and adds no links by build ID, which the .deb does not have.
   set(CPACK_RPM_SPEC_MORE_DEFINE [[
 Recommends: (chromium or google-chrome-stable or microsoft-edge-stable)

@@ -1,6 +1,6 @@
 // One serving thread accepts for all with AcceptEx on its completion port. The
 // socket that takes a connection is opened beforehand, never inherited, and
-// joins no completion port until the thread that serves it takes it into its own.
+// joins no completion port until it is given to the event loop that serves it.
 #include "sys/socket_headers.hpp"
 // After the socket headers, which mswsock.h needs.
 #include <mswsock.h>
@@ -78,7 +78,8 @@ asio::awaitable<std::pair<error_code, UniqueSocket>> acceptNext(asio::ip::tcp::a
     if (!accepted.valid()) co_return std::pair{lastSocketError(), UniqueSocket()};
     AddressSpace addresses;
     auto [ec, received] = co_await acceptInto(acceptor, accepted.get(), addresses, awaitTuple);
-    if (ec) co_return std::pair{ec, UniqueSocket()};
+    // A client that gave up while the accept was pending is known only now.
+    if (ec) co_return std::pair{acceptError(static_cast<DWORD>(ec.value())), UniqueSocket()};
     if (!setUpAccepted(accepted.get(), acceptor.native_handle()))
         co_return std::pair{make_error_code(boost::system::errc::connection_aborted),
                             UniqueSocket()};

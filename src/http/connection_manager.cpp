@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 #include <exception>
 #include <string>
 #include <vector>
@@ -36,7 +37,10 @@ void ConnectionManager::start(std::shared_ptr<Connection> connection, std::funct
     std::unique_lock lock(mutex_);
     if (stopped_) {
         lock.unlock();
-        ended();
+        // Its socket is let go on its own loop, the only thread that may touch it.
+        auto executor = connection->executor();
+        boost::asio::post(
+            executor, [connection = std::move(connection), ended = std::move(ended)] { ended(); });
         return;
     }
     connections_.push_back(*connection);

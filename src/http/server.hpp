@@ -57,8 +57,8 @@ class Server {
         TimedWaits closings;
         // The connections its thread serves.
         std::atomic<int> open{0};
-        // Keeps a loop that does not accept running until the server closes,
-        // for the connections it will be given.
+        // Keeps each loop running until the server closes, even with nothing
+        // to accept or serve, for the connections it will be given.
         boost::asio::executor_work_guard<boost::asio::io_context::executor_type> kept;
     };
 

@@ -3,19 +3,9 @@
 
 #include <algorithm>
 
+#include "sys/utf16.hpp"
+
 namespace velandrix {
-
-namespace {
-
-bool isHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool isLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-}  // namespace
 
 void writeWhileAttached(const ConsoleAttachment& console, std::string_view line) {
     if (!console.attach()) return;

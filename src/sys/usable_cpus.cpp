@@ -51,10 +51,12 @@ std::vector<std::string> cpuMaxFiles(std::string_view procSelfCgroup, const std:
     const auto group = unifiedGroup(procSelfCgroup);
     if (!group || !group->starts_with('/')) return {};
     std::vector<std::string> files;
-    // The root group has no cpu.max.
     for (std::string path(*group); path.size() > 1; path.resize(path.rfind('/'))) {
         files.push_back(root + path + "/cpu.max");
     }
+    // Inside a container's own cgroup namespace its group is the root, whose
+    // cpu.max holds the container's quota; the machine's own root has none.
+    files.push_back(root + "/cpu.max");
     return files;
 }
 

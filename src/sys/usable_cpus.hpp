@@ -19,7 +19,7 @@ unsigned usableCpus();
 std::optional<unsigned> cpusInQuota(std::string_view cpuMax);
 
 // The cpu.max files under `root` of the process's control group and of each
-// group above it, whose quotas all apply, from /proc/self/cgroup's text: its
+// group above it, up to the root, whose quotas all apply, from /proc/self/cgroup's text: its
 // unified-hierarchy line ("0::/path"). None when there is no such line.
 std::vector<std::string> cpuMaxFiles(std::string_view procSelfCgroup, const std::string& root);
 

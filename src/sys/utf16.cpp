@@ -72,6 +72,8 @@ void appendUtf16(std::u16string& out, char32_t value) {
     }
 }
 
+}  // namespace
+
 bool isHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -79,8 +81,6 @@ bool isHighSurrogate(char16_t unit) {
 bool isLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
-
-}  // namespace
 
 std::u16string toUtf16(std::string_view utf8) {
     std::u16string out;

@@ -20,4 +20,8 @@ std::optional<std::u16string> toUtf16Exactly(std::string_view utf8);
 // A surrogate without its partner becomes U+FFFD.
 std::string toUtf8(std::u16string_view utf16);
 
+// The two halves of a character beyond U+FFFF in UTF-16.
+bool isHighSurrogate(char16_t unit);
+bool isLowSurrogate(char16_t unit);
+
 }  // namespace velandrix

@@ -33,12 +33,14 @@ TEST(UsableCpusTest, TheGroupAndEachAboveItHaveAQuota) {
     using Files = std::vector<std::string>;
     EXPECT_EQ(cpuMaxFiles("0::/user.slice/session-2.scope\n", root),
               (Files{"/sys/fs/cgroup/user.slice/session-2.scope/cpu.max",
-                     "/sys/fs/cgroup/user.slice/cpu.max"}));
+                     "/sys/fs/cgroup/user.slice/cpu.max", "/sys/fs/cgroup/cpu.max"}));
     // Beside the lines of the older hierarchies, in any order.
     EXPECT_EQ(cpuMaxFiles("12:cpu,cpuacct:/docker/abc\n0::/docker/abc\n1:name=systemd:/x\n", root),
-              (Files{"/sys/fs/cgroup/docker/abc/cpu.max", "/sys/fs/cgroup/docker/cpu.max"}));
-    // The root group, as inside a container's own namespace, has no quota.
-    EXPECT_EQ(cpuMaxFiles("0::/\n", root), Files{});
+              (Files{"/sys/fs/cgroup/docker/abc/cpu.max", "/sys/fs/cgroup/docker/cpu.max",
+                     "/sys/fs/cgroup/cpu.max"}));
+    // Inside a container's own cgroup namespace its group is the root, which
+    // holds the container's quota.
+    EXPECT_EQ(cpuMaxFiles("0::/\n", root), Files{"/sys/fs/cgroup/cpu.max"});
     EXPECT_EQ(cpuMaxFiles("4:memory:/a\n1:cpu:/a\n", root), Files{});
     EXPECT_EQ(cpuMaxFiles("", root), Files{});
     EXPECT_EQ(cpuMaxFiles("0::relative\n", root), Files{});
