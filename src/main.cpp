@@ -2,11 +2,15 @@
 // until the server is closed. The one place that ends the process on failure.
 #include <unistd.h>
 
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -51,6 +55,26 @@ bool testMode() {
                       thisPlatformWindows(), realWindowSystem());
     }
     std::_Exit(1);
+}
+
+// Where the desktop's shell takes the URL on a thread of its own (Windows),
+// whether it was asked and when it has answered.
+struct ShellAnswer {
+    std::atomic<bool> asked{false};
+    std::promise<void> answered;
+};
+
+WindowSystem awaitingTheShell(WindowSystem system, const std::shared_ptr<ShellAnswer>& answer) {
+    system.openUrl = [open = system.openUrl, answer](const std::string& url,
+                                                     std::function<void(bool)> done) {
+        // The first request is the one waited for.
+        if (answer->asked.exchange(true)) return open(url, std::move(done));
+        open(url, [done = std::move(done), answer](bool opened) {
+            done(opened);
+            answer->answered.set_value();
+        });
+    };
+    return system;
 }
 
 // A launcher of this version already serves: open a window on it instead.
@@ -109,7 +133,9 @@ int run(const StartupFacts& start) {
     const std::string url = startUrl(listener.value.port);
     // Made once: on Windows, finding whether a console reads standard error
     // attaches to one and detaches again.
-    const WindowSystem windows = realWindowSystem();
+    const auto shell = std::make_shared<ShellAnswer>();
+    const auto shellAnswered = shell->answered.get_future();
+    const WindowSystem windows = awaitingTheShell(realWindowSystem(), shell);
     announce(server, url, windows);
     WatchdogTicker ticker(server.executor());
     boost::asio::co_spawn(server.executor(),
@@ -123,6 +149,9 @@ int run(const StartupFacts& start) {
         !error.empty()) {
         fatal(error);
     }
+    // A shell still busy with the URL is let finish, for a while, rather than
+    // ended in the middle of its work with the process.
+    if (shell->asked) shellAnswered.wait_for(std::chrono::seconds(5));
     return 0;
 }
 
