@@ -2,7 +2,8 @@
 #include "http/serving_threads.hpp"
 
 #include <algorithm>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "sys/thread_name.hpp"
@@ -37,18 +38,29 @@ ServingThreads::ServingThreads(unsigned count) {
 
 // The threads beside the calling one carry a name, so that listings of the
 // process's threads tell them apart, and the first event loop runs once each
-// has it: whoever counts them once serving has begun finds them all.
+// has it: whoever counts them once serving has begun finds them all. The wait
+// is a count under a lock, not std::latch: the MinGW build's latch, without a
+// futex beneath it, can miss its last count_down and wait for good.
 void ServingThreads::run() {
-    std::latch named(static_cast<std::ptrdiff_t>(contexts_.size() - 1));
+    std::mutex naming;
+    std::condition_variable named;
+    std::size_t unnamed = contexts_.size() - 1;
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < contexts_.size(); ++i) {
-        threads.emplace_back([&named, &context = *contexts_[i]] {
+        threads.emplace_back([&, &context = *contexts_[i]] {
             nameThisThread(servingThreadName);
-            named.count_down();
+            {
+                std::lock_guard lock(naming);
+                --unnamed;
+            }
+            named.notify_one();
             context.run();
         });
     }
-    named.wait();
+    {
+        std::unique_lock lock(naming);
+        named.wait(lock, [&] { return unnamed == 0; });
+    }
     contexts_.front()->run();
     for (auto& thread : threads) thread.join();
 }
