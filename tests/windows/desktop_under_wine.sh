@@ -16,6 +16,7 @@ wine=/usr/lib/wine/wine64
 exe_build=$1
 recorder=$2
 session_messages=$3
+here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -52,10 +53,11 @@ export RECORD_FILE='C:\record.txt' RECORD_DIRECTORY=1
 record=$drive/record.txt
 
 # Starts the launcher in the background in its own folder, as a double-click
-# does; its standard streams go to $work.
+# does; its standard streams go to $work, with Wine's word on a window it could
+# not make.
 start_launcher() {
     rm -f "$record" "$work/out" "$work/err"
-    (cd "$home_unix/bin" && exec "$wine" "$launcher" >"$work/out" 2>"$work/err") &
+    (cd "$home_unix/bin" && WINEDEBUG=-all,err+winediag exec "$wine" "$launcher" >"$work/out" 2>"$work/err") &
     launcher_pid=$!
 }
 
@@ -118,6 +120,11 @@ Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 wait_for "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(cat "$work/display")
+# Wine's desktop stays from here on: between two launchers it would otherwise
+# close, and take the next launcher's window with it when that starts just then.
+x86_64-w64-mingw32-gcc -municode -mwindows -o "$work/desktop_holder.exe" "$here/desktop_holder.c" ||
+    fail "could not build the desktop's holder"
+"$wine" "$work/desktop_holder.exe" &
 
 app_paths='HKCU\Software\Microsoft\Windows\CurrentVersion\App Paths'
 machine_app_paths='HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths'
@@ -164,7 +171,7 @@ expect_browser() {
         grep -q '^arg --app=http://localhost:87[6-8][0-9]/start.html' "$record" ||
             fail "$what: no start URL in $(cat "$record")"
     fi
-    "$wine" "$session_messages" close || fail "$what: no launcher window to close"
+    "$wine" "$session_messages" close || fail "$what: no launcher window to close $(cat "$work/err")"
     expect_ended "$what, closed"
     forget_browsers
 }

@@ -64,6 +64,8 @@ setup=$(readlink -f "$2")
 next_setup=$(readlink -f "$4")
 no_window=$work/no_window.exe
 x86_64-w64-mingw32-gcc -municode -mwindows -o "$no_window" "$here/no_window.c" || fail "could not build the stand-in launcher"
+desktop_holder=$work/desktop_holder.exe
+x86_64-w64-mingw32-gcc -municode -mwindows -o "$desktop_holder" "$here/desktop_holder.c" || fail "could not build the desktop's holder"
 foreign_uninstaller=$work/foreign_uninstaller.exe
 x86_64-w64-mingw32-gcc -municode -mwindows -o "$foreign_uninstaller" "$here/foreign_uninstaller.c" ||
     fail "could not build the stand-in uninstaller"
@@ -75,6 +77,9 @@ x_server=$!
 poll 10 "Xvfb did not start within 10 s" test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")"
 wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a prefix"
+# Wine's desktop stays from here on: between two launchers it would otherwise
+# close, and take the next launcher's window with it when that starts just then.
+"$wine" "$desktop_holder" &
 # With no browser of its own in the prefix, the launcher outside test mode
 # asks the shell to open its page, which Wine hands to the host's browser:
 # here true(1).
