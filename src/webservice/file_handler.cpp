@@ -2,6 +2,8 @@
 // anew, so a file changed on disk is served changed at the next request.
 #include "webservice/file_handler.hpp"
 
+#include <utility>
+
 #include "http/content_reply.hpp"
 #include "http/message.hpp"
 #include "media/media_types.hpp"
@@ -28,7 +30,7 @@ void serveFile(const std::string& root, const http::Request& request, http::Repl
     if (!request.isGetOrHead()) {
         return http::errorReply(reply, "Method not allowed", 405);
     }
-    const FilePath chosen = filePathFor(root, request.target.path);
+    FilePath chosen = filePathFor(root, request.target.path);
     // A name the file system would read as another file or a device is refused as
     // a path outside the root is: it may name something the root does not hold.
     if (chosen.refusal == FilePath::Refusal::forbidden ||
@@ -38,12 +40,12 @@ void serveFile(const std::string& root, const http::Request& request, http::Repl
     if (chosen.refusal == FilePath::Refusal::notFound) {
         return http::errorReply(reply, http::notFoundText, 404);
     }
-    std::string filePath = chosen.file;
-    std::string logicalPath = chosen.cleaned;
+    std::string filePath = std::move(chosen.file);
+    std::string logicalPath = std::move(chosen.cleaned);
     OpenedFile opened = openForServing(filePath);
     if (isDirectory(opened, filePath)) {
         filePath = path::join({filePath, "index.html"});
-        logicalPath = path::join({chosen.cleaned, "index.html"});
+        logicalPath = path::join({logicalPath, "index.html"});
         opened = openForServing(filePath);
     }
     if (opened.outOfDescriptors) return http::errorReply(reply, "Service unavailable", 503);

@@ -18,6 +18,17 @@ bool liesWithin(std::string_view root, std::string_view file) {
     return file.starts_with(root) && (file.size() == root.size() || file[root.size()] == '/');
 }
 
+// A clean root and a clean relative path that does not climb, as one clean path:
+// joined as they stand, with nothing left to clean.
+std::string joinedBelow(std::string_view root, std::string_view relative) {
+    std::string joined;
+    joined.reserve(root.size() + 1 + relative.size());
+    joined.append(root);
+    if (root != "/") joined.push_back('/');
+    joined.append(relative);
+    return joined;
+}
+
 }  // namespace
 
 FilePath filePathFor(const std::string& root, std::string_view decodedPath) {
@@ -28,12 +39,16 @@ FilePath filePathFor(const std::string& root, std::string_view decodedPath) {
         result.refusal = FilePath::Refusal::forbidden;
         return result;
     }
-    result.file = path::join({root, result.cleaned});
+    // The root is nearly always clean, and the path below it relative, and then
+    // they join as they stand; otherwise the joined path is cleaned.
+    const bool rootIsClean = path::isClean(root);
+    result.file = rootIsClean && !result.cleaned.starts_with('/')
+                      ? joinedBelow(root, result.cleaned)
+                      : path::join({root, result.cleaned});
     // Joining a path that does not climb cannot leave the root; the check holds that
-    // should either ever change. The root is nearly always clean, and is cleaned
-    // here only when it is not.
-    const std::string cleanedRoot = path::isClean(root) ? std::string() : path::clean(root);
-    if (!liesWithin(cleanedRoot.empty() ? std::string_view(root) : cleanedRoot, result.file)) {
+    // should either ever change.
+    const std::string cleanedRoot = rootIsClean ? std::string() : path::clean(root);
+    if (!liesWithin(rootIsClean ? std::string_view(root) : cleanedRoot, result.file)) {
         result.refusal = FilePath::Refusal::forbidden;
         return result;
     }
