@@ -5,12 +5,12 @@
 
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/message.hpp>
+#include <boost/container/small_vector.hpp>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 #include "http/reply_fields.hpp"
 #include "http/request_target.hpp"
@@ -45,10 +45,11 @@ struct FileSpan {
 // sent to its end.
 inline constexpr std::size_t readIntoMemoryLength = 64 * 1024;
 
-// A body made of text pieces and spans of one open file, in the order they are sent.
+// A body made of text pieces and spans of one open file, in the order they are
+// sent. Most bodies are one piece, held without an allocation of its own.
 struct Body {
     UniqueFile file;
-    std::vector<std::variant<std::string, FileSpan>> pieces;
+    boost::container::small_vector<std::variant<std::string, FileSpan>, 1> pieces;
     // After the pieces, the file's bytes from its read position to its end, sent
     // as they are read: their number is not known before the end is met.
     bool toEnd = false;

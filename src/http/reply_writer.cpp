@@ -8,6 +8,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/http/status.hpp>
+#include <boost/container/small_vector.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <tuple>
@@ -45,20 +46,19 @@ error_code lastError() {
     return error_code(errno, boost::system::generic_category());
 }
 
-// Collects the pieces that go out together in one gathered write.
+// Collects the pieces that go out together in one gathered write. A reply
+// has a few pieces, and only spans read from its file need storage of their own.
 class Gather {
   public:
-    explicit Gather(std::size_t pieces) {
-        buffers_.reserve(pieces + 1);
-        // Reserved up front, so that the strings, and the views of them, stay in place.
-        owned_.reserve(pieces);
-    }
+    explicit Gather(std::size_t pieces) : pieces_(pieces) {}
     void add(std::string_view bytes) {
         buffers_.emplace_back(bytes.data(), bytes.size());
         size_ += bytes.size();
     }
     // Reads a small file span into owned storage and adds it.
     error_code addFromFile(NativeFile file, const FileSpan& span) {
+        // Reserved before the first, so that the strings, and the views of them, stay in place.
+        if (owned_.empty()) owned_.reserve(pieces_);
         owned_.emplace_back();
         if (auto ec = readFileSpan(file, span, owned_.back())) return ec;
         add(owned_.back());
@@ -69,7 +69,7 @@ class Gather {
         if (buffers_.empty()) co_return error_code{};
         auto [ec, sent] = sendNow(client.fd(), buffers_, sending);
         if (!ec && sent < size_) {
-            boost::beast::buffers_suffix<std::vector<asio::const_buffer>> rest(buffers_);
+            boost::beast::buffers_suffix<Buffers> rest(buffers_);
             rest.consume(sent);
             std::tie(ec, std::ignore) =
                 co_await asio::async_write(client.socket(), rest, awaitTuple);
@@ -81,7 +81,9 @@ class Gather {
     }
 
   private:
-    std::vector<asio::const_buffer> buffers_;
+    using Buffers = boost::container::small_vector<asio::const_buffer, 4>;
+    std::size_t pieces_;
+    Buffers buffers_;
     std::vector<std::string> owned_;
     std::uint64_t size_ = 0;
 };

@@ -6,8 +6,8 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/system/error_code.hpp>
 #include <cstdint>
+#include <span>
 #include <utility>
-#include <vector>
 
 #include "sys/unique_socket.hpp"
 
@@ -20,7 +20,7 @@ enum class Sending { now, beforeMore };
 // Sends as much of the buffers (the first 16 of them) as the socket takes now;
 // how many bytes went, or an error. A full socket sends nothing and no error.
 std::pair<boost::system::error_code, std::size_t> sendNow(
-    NativeSocket socket, const std::vector<boost::asio::const_buffer>& buffers,
+    NativeSocket socket, std::span<const boost::asio::const_buffer> buffers,
     Sending sending = Sending::now);
 
 // Receives what has come, up to `size` bytes: how many, 0 when the peer has

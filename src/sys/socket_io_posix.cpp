@@ -29,7 +29,7 @@ constexpr int moreFlag = 0;
 }  // namespace
 
 std::pair<boost::system::error_code, std::size_t> sendNow(
-    NativeSocket fd, const std::vector<boost::asio::const_buffer>& buffers, Sending sending) {
+    NativeSocket fd, std::span<const boost::asio::const_buffer> buffers, Sending sending) {
     const int flags = sending == Sending::beforeMore ? sendFlags | moreFlag : sendFlags;
     std::array<iovec, 16> iov;
     msghdr message{};

@@ -10,7 +10,7 @@
 namespace velandrix {
 
 std::pair<boost::system::error_code, std::size_t> sendNow(
-    NativeSocket socket, const std::vector<boost::asio::const_buffer>& buffers, Sending) {
+    NativeSocket socket, std::span<const boost::asio::const_buffer> buffers, Sending) {
     std::array<WSABUF, 16> pieces;
     const std::size_t count = std::min(buffers.size(), pieces.size());
     for (std::size_t i = 0; i < count; ++i) {
