@@ -10,6 +10,7 @@
 // lost to the reset that bytes left unread at the close cause.
 #include "http/connection.hpp"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -38,6 +39,8 @@ namespace {
 constexpr std::uint32_t maxHeaderBytes = 64 * 1024;
 // What one read between requests asks for: a browser's request header fits.
 constexpr std::size_t firstReadSize = 16 * 1024;
+// The least that Beast's read_size asks for, whatever the buffer holds.
+constexpr std::size_t smallestRead = 512;
 // The most a connection buffers: a chunk-size line or trailer that never ends
 // fails here instead of growing without bound.
 constexpr std::size_t maxBufferedBytes = maxHeaderBytes + firstReadSize;
@@ -137,13 +140,16 @@ asio::awaitable<error_code> Connection::readFirstBytes() {
         if (ec) co_return ec;
     }
     // Read through the thread's scratch space, so that the buffer takes only what
-    // came: most connections end after their first request.
+    // came, or the least any later read asks for, and is not taken again for the
+    // reads of the close: most connections end after their first request.
     thread_local std::array<char, firstReadSize> scratch;
     const std::int64_t n = receiveNow(client_.fd(), scratch.data(), scratch.size());
     if (n == 0) co_return make_error_code(beast::http::error::end_of_stream);
     if (n > 0) {
-        const auto room = buffer_.prepare(static_cast<std::size_t>(n));
-        buffer_.commit(asio::buffer_copy(room, asio::buffer(scratch.data(), room.size())));
+        const auto came = static_cast<std::size_t>(n);
+        buffer_.reserve(std::max(came, smallestRead));
+        buffer_.commit(
+            asio::buffer_copy(buffer_.prepare(came), asio::buffer(scratch.data(), came)));
     }
     co_return error_code{};
 }
