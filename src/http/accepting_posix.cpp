@@ -22,11 +22,11 @@ bool isWouldBlock(const error_code& ec) {
            ec == boost::system::errc::resource_unavailable_try_again;
 }
 
-// accept4 sets both flags in the one call; elsewhere they follow at once. A
-// connection that cannot be set up (macOS refuses options on one the client has
-// already reset) fails as an aborted connection: the listener is fine.
 // A connection taken from the listener: non-blocking, never inherited and kept
-// from raising SIGPIPE; invalid when none was taken, with errno set.
+// from raising SIGPIPE; invalid when none was taken, with errno set. accept4
+// sets both flags in the one call; elsewhere they follow at once. A connection
+// that cannot be set up (macOS refuses options on one the client has already
+// reset) fails as an aborted connection: the listener is fine.
 UniqueSocket acceptConnection(NativeSocket listener) {
 #ifdef VELANDRIX_HAVE_ACCEPT4
     UniqueSocket fd(::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
